@@ -1,0 +1,12 @@
+#include "content/page_model.h"
+
+Font* font = nullptr;
+ButtonPieces buttonPieces;
+CursorImages* cursorImages = nullptr;
+PageTable pageTable;
+Hotspot hotspots[MAX_HOTSPOTS + 1];
+volatile int16_t hotspotCount = 0;
+volatile HoverRects hoverRects;
+uint8_t pageText[MAX_TEXT + 1];
+Palette palette;
+ShadeTables shadeTables;

@@ -1,0 +1,100 @@
+// The virtual PC as the host and the tests see it: a machine that runs one
+// program on its processor thread, with the devices a monitor, a mouse and a
+// keyboard would see. Only one machine exists at a time; the pc:: API of
+// pc.h always talks to it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace platform {
+
+enum class Clock {
+    real,     // the timer fires on host time; retrace follows a 60 Hz clock
+    virtual_  // a tick is delivered only by runTicks, once the processor is idle
+};
+
+struct Settings {
+    bool vesaPresent = true;
+    bool mousePresent = true;
+    uint32_t heapBytes = 64u << 20;
+    Clock clock = Clock::real;
+    // The DOS current directory: where the program's files are opened.
+    std::string directory = ".";
+    // Standard output: a host file descriptor, or -1 to keep it in memory
+    // (standardOutput() returns it either way).
+    int standardOutputFd = 1;
+    // The trace: a host file descriptor to write lines to, -1 for none.
+    // keepTrace keeps the lines in memory as well, for traceLines().
+    int traceFd = -1;
+    bool keepTrace = false;
+};
+
+// The program a machine runs: the main routine, whose result is the status.
+using Program = int (*)();
+
+// What a monitor shows: the mode, display memory and the DAC.
+constexpr uint32_t DISPLAY_MEMORY_SIZE = 512 * 1024;
+constexpr int DAC_ENTRIES = 256;
+
+class Machine {
+public:
+    explicit Machine(const Settings& settings);
+    ~Machine();  // ends a program still running, as if switched off
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const Settings& settings() const;
+
+    // Starts the program on the processor thread. Once only.
+    void start(Program program);
+
+    // Blocks until the processor waits for input in the keyboard-status
+    // service, or the program has ended. False when it has ended.
+    bool waitUntilIdle();
+
+    // Lets n timer ticks pass. Virtual clock: each tick is delivered once the
+    // processor is idle, and the call returns once it is idle again (or the
+    // program has ended). Real clock: sleeps n ticks' worth of host time.
+    void runTicks(int n);
+
+    bool hasEnded() const;
+    // Blocks until the program has ended; its status (0..255).
+    int waitForExit();
+
+    // Input devices.
+    void moveMouse(int x, int y);          // screen pixels; the driver clamps
+    void setMouseButtons(uint16_t mask);   // bit 0 left, bit 1 right
+    bool enterKey(uint16_t code);          // BIOS key word (scan << 8 | char); false when full
+    int keysWaiting() const;
+
+    // Output devices, as a monitor sees them. Safe from any host thread while
+    // the program runs.
+    uint8_t videoMode() const;             // 0x03, 0x13, 0x101, ...
+    void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
+    void copyDac(uint8_t out[DAC_ENTRIES * 3]) const;  // red, green, blue, 6-bit
+    // Bumps on every mode set, window move and DAC write: a cheap hint that
+    // the screen may have changed.
+    uint64_t displayGeneration() const;
+
+    // Inspection for tests and diagnostics.
+    std::string standardOutput() const;
+    std::vector<std::string> traceLines() const;
+    uint16_t timerDivisor() const;          // 0 stands for 65,536
+    double tickRate() const;                // ticks per second
+    uint64_t ticksDelivered() const;
+    uint64_t endOfInterrupts() const;
+    uint8_t windowPosition() const;
+    pc::InterruptVector biosTickVector() const;  // the default INT 1Ch handler
+    uint32_t heapInUse() const;
+
+    struct State;  // the devices; defined in platform/
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace platform

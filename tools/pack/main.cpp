@@ -1,0 +1,56 @@
+// folio-pack: makes, checks and draws books.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "tools/pack/commands.h"
+
+namespace {
+
+constexpr const char USAGE[] =
+    "usage: folio-pack COMMAND ...\n"
+    "  build MANIFEST [-o OUTPUT] [--no-dither]   make a book file from a manifest\n"
+    "  stamp FILE                                 give a book file the viewer's time stamp\n"
+    "  inspect DATA [--json]                      show what a book holds\n"
+    "  check DATA                                 find what a reader would meet\n"
+    "  render DATA --page N -o FILE.png           draw a page as the viewer shows it\n"
+    "  sheet DATA -o FILE.png                     draw all pages small on one picture\n"
+    "  graph DATA                                 the pages and their links, as Graphviz DOT\n"
+    "  unpack DATA -o DIR                         take a book apart into a manifest\n";
+
+struct Command {
+    std::string_view name;
+    int (*run)(pack::Arguments);
+};
+
+constexpr Command COMMANDS[] = {
+    {"build", pack::buildCommand},     {"stamp", pack::stampCommand},
+    {"inspect", pack::inspectCommand}, {"check", pack::checkCommand},
+    {"render", pack::renderCommand},   {"sheet", pack::sheetCommand},
+    {"graph", pack::graphCommand},     {"unpack", pack::unpackCommand},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    std::string_view word = argv[1];
+    if (word == "--help" || word == "-h" || word == "help") {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
+    if (word == "--version") {
+        std::puts("folio-pack " FOLIO_VERSION);
+        return 0;
+    }
+    for (const Command& command : COMMANDS) {
+        if (command.name == word) {
+            return command.run(pack::Arguments(argv + 2, static_cast<size_t>(argc - 2)));
+        }
+    }
+    std::fprintf(stderr, "folio-pack: unknown command '%s'\n%s", argv[1], USAGE);
+    return 2;
+}

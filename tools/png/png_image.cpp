@@ -1,0 +1,173 @@
+#include "tools/png/png_image.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace png {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openFile(const std::string& path, const char* mode) {
+    File f(std::fopen(path.c_str(), mode));
+    if (!f) {
+        throw Error(path + ": " + std::strerror(errno));
+    }
+    return f;
+}
+
+[[noreturn]] void onError(png_structp ptr, png_const_charp message) {
+    auto* path = static_cast<const std::string*>(png_get_error_ptr(ptr));
+    throw Error(*path + ": " + message);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+Image read(const std::string& path) {
+    File file = openFile(path, "rb");
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        throw Error(path + ": not a PNG file");
+    }
+    png_structp ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING,
+                                             const_cast<std::string*>(&path), onError, onWarning);
+    png_infop info = png_create_info_struct(ptr);
+    struct Guard {
+        png_structp* p;
+        png_infop* i;
+        ~Guard() { png_destroy_read_struct(p, i, nullptr); }
+    } guard{&ptr, &info};
+
+    png_init_io(ptr, file.get());
+    png_set_sig_bytes(ptr, 8);
+    png_read_info(ptr, info);
+
+    Image image;
+    image.width = png_get_image_width(ptr, info);
+    image.height = png_get_image_height(ptr, info);
+    int colourType = png_get_color_type(ptr, info);
+    int bitDepth = png_get_bit_depth(ptr, info);
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        image.indexed = true;
+        png_colorp entries = nullptr;
+        int count = 0;
+        png_get_PLTE(ptr, info, &entries, &count);
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_color_16p unused = nullptr;
+        if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
+            png_get_tRNS(ptr, info, &alphas, &alphaCount, &unused);
+        }
+        for (int i = 0; i < count; ++i) {
+            uint8_t alpha = i < alphaCount ? alphas[i] : 255;
+            image.palette.push_back({entries[i].red, entries[i].green, entries[i].blue, alpha});
+        }
+        if (bitDepth < 8) {
+            png_set_packing(ptr);
+        }
+        png_read_update_info(ptr, info);
+        image.indices.resize(static_cast<size_t>(image.width) * image.height);
+        std::vector<png_bytep> rows(image.height);
+        for (uint32_t y = 0; y < image.height; ++y) {
+            rows[y] = image.indices.data() + static_cast<size_t>(y) * image.width;
+        }
+        png_read_image(ptr, rows.data());
+        png_read_end(ptr, nullptr);
+        image.rgba.resize(image.indices.size() * 4);
+        for (size_t i = 0; i < image.indices.size(); ++i) {
+            uint8_t index = image.indices[i];
+            std::array<uint8_t, 4> colour =
+                index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 4>{};
+            std::memcpy(&image.rgba[i * 4], colour.data(), 4);
+        }
+        return image;
+    }
+
+    if (bitDepth == 16) {
+        png_set_strip_16(ptr);
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(ptr);
+        if (bitDepth < 8) {
+            png_set_expand_gray_1_2_4_to_8(ptr);
+        }
+    }
+    if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(ptr);
+    }
+    png_set_filler(ptr, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(ptr, info);
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    std::vector<png_bytep> rows(image.height);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        rows[y] = image.rgba.data() + static_cast<size_t>(y) * image.width * 4;
+    }
+    png_read_image(ptr, rows.data());
+    png_read_end(ptr, nullptr);
+    return image;
+}
+
+namespace {
+
+void write(const std::string& path, uint32_t width, uint32_t height, int colourType,
+           const uint8_t* pixels, size_t rowBytes, const std::vector<Rgb>* palette) {
+    File file = openFile(path, "wb");
+    png_structp ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING,
+                                              const_cast<std::string*>(&path), onError, onWarning);
+    png_infop info = png_create_info_struct(ptr);
+    struct Guard {
+        png_structp* p;
+        png_infop* i;
+        ~Guard() { png_destroy_write_struct(p, i); }
+    } guard{&ptr, &info};
+
+    png_init_io(ptr, file.get());
+    png_set_IHDR(ptr, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> entries;
+    if (palette != nullptr) {
+        for (const Rgb& c : *palette) {
+            entries.push_back(png_color{c.red, c.green, c.blue});
+        }
+        png_set_PLTE(ptr, info, entries.data(), static_cast<int>(entries.size()));
+    }
+    png_write_info(ptr, info);
+    for (uint32_t y = 0; y < height; ++y) {
+        png_write_row(ptr, pixels + static_cast<size_t>(y) * rowBytes);
+    }
+    png_write_end(ptr, nullptr);
+    if (std::fflush(file.get()) != 0) {
+        throw Error(path + ": " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
+void writeRgb(const std::string& path, uint32_t width, uint32_t height,
+              const std::vector<uint8_t>& rgb) {
+    if (rgb.size() != static_cast<size_t>(width) * height * 3) {
+        throw Error(path + ": picture size does not match its pixels");
+    }
+    write(path, width, height, PNG_COLOR_TYPE_RGB, rgb.data(), static_cast<size_t>(width) * 3,
+          nullptr);
+}
+
+void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
+                  const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette) {
+    if (indices.size() != static_cast<size_t>(width) * height || palette.empty() ||
+        palette.size() > 256) {
+        throw Error(path + ": picture size or palette does not fit");
+    }
+    write(path, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette);
+}
+
+}  // namespace png
