@@ -322,6 +322,12 @@ void Trace::writerLoop() {
         ssize_t got = read(wakeFd_, &count, sizeof count);
         (void)got;
         writerSleeping_.store(false);
+        // Let a burst gather, so that a busy program wakes the writer once a
+        // millisecond rather than once a line.
+        if (!stopping_.load()) {
+            const timespec gather{0, 1000000};
+            nanosleep(&gather, nullptr);
+        }
     }
 }
 
