@@ -304,15 +304,18 @@ void Trace::writerLoop() {
             return;
         }
         writerSleeping_.store(true, std::memory_order_seq_cst);
-        if (ring_[next % RING_SIZE].sequence.load(std::memory_order_seq_cst) == next + 1 ||
-            stopping_.load()) {
+        if (ring_[next % RING_SIZE].sequence.load(std::memory_order_seq_cst) == next + 1) {
+            writerSleeping_.store(false);  // published meanwhile
+            continue;
+        }
+        if (stopping_.load()) {
             writerSleeping_.store(false);
-            if (stopping_.load() && next == head_.load()) {
+            if (next == head_.load()) {
                 return;
             }
             // A record reserved but not yet complete: look again shortly.
-            pollfd wait{wakeFd_, POLLIN, 0};
-            poll(&wait, 1, 1);
+            const timespec shortly{0, 100000};
+            nanosleep(&shortly, nullptr);
             continue;
         }
         // The timeout only guards against a wake lost to a full counter.
