@@ -33,12 +33,13 @@ inline float valueNoise(float x, float y, uint32_t seed) {
     fx = fx * fx * (3 - 2 * fx);
     fy = fy * fy * (3 - 2 * fy);
     float top = hash(xi, yi, seed) + (hash(xi + 1, yi, seed) - hash(xi, yi, seed)) * fx;
-    float bottom = hash(xi, yi + 1, seed) + (hash(xi + 1, yi + 1, seed) - hash(xi, yi + 1, seed)) * fx;
+    float bottom =
+        hash(xi, yi + 1, seed) + (hash(xi + 1, yi + 1, seed) - hash(xi, yi + 1, seed)) * fx;
     return top + (bottom - top) * fy;
 }
 
 class Canvas {
-public:
+  public:
     static constexpr int WIDTH = 640, HEIGHT = 480;
 
     Canvas() : pixels_(WIDTH * HEIGHT, Colour{0, 0, 0}) {}
@@ -48,7 +49,8 @@ public:
     template <typename Shade>  // Colour(int x, int y)
     void fill(Shade shade) {
         for (int y = 0; y < HEIGHT; ++y)
-            for (int x = 0; x < WIDTH; ++x) at(x, y) = shade(x, y);
+            for (int x = 0; x < WIDTH; ++x)
+                at(x, y) = shade(x, y);
     }
 
     // Blends colour over the pixels for which inside(x, y) gives a coverage
@@ -58,7 +60,8 @@ public:
         for (int y = std::max(0, y1); y < std::min(HEIGHT, y2); ++y)
             for (int x = std::max(0, x1); x < std::min(WIDTH, x2); ++x) {
                 float c = std::clamp(inside(x, y), 0.0f, 1.0f);
-                if (c > 0) at(x, y) = mix(at(x, y), colour, c);
+                if (c > 0)
+                    at(x, y) = mix(at(x, y), colour, c);
             }
     }
 
@@ -87,7 +90,7 @@ public:
         return out;
     }
 
-private:
+  private:
     std::vector<Colour> pixels_;
 };
 

@@ -20,9 +20,8 @@ constexpr float PI = 3.14159265f;
 // (a light grey and amber) read on a light or busy picture too.
 void textBand(Canvas& c, int rows) {
     int bottom = rows * 16 + 8;
-    c.paint(0, 0, Canvas::WIDTH, bottom + 24, Colour{10, 12, 20}, [&](int, int y) {
-        return y < bottom ? 0.72f : 0.72f * (1 - (y - bottom) / 24.0f);
-    });
+    c.paint(0, 0, Canvas::WIDTH, bottom + 24, Colour{10, 12, 20},
+            [&](int, int y) { return y < bottom ? 0.72f : 0.72f * (1 - (y - bottom) / 24.0f); });
 }
 
 Canvas nightSky() {
@@ -31,7 +30,8 @@ Canvas nightSky() {
         Colour top{4, 6, 22}, low{28, 24, 70};
         Colour sky = mix(top, low, y / 480.0f);
         float star = hash(x, y, 1);
-        if (star > 0.9985f) return mix(sky, Colour{255, 250, 230}, 0.6f + 0.4f * hash(x, y, 2));
+        if (star > 0.9985f)
+            return mix(sky, Colour{255, 250, 230}, 0.6f + 0.4f * hash(x, y, 2));
         return sky;
     });
     c.disc(520, 230, 40, Colour{250, 244, 214});
@@ -52,7 +52,8 @@ Canvas paleSky() {
     Canvas c;
     c.fill([](int x, int y) {
         Colour sky = mix(Colour{170, 205, 240}, Colour{250, 242, 222}, y / 480.0f);
-        float cloud = valueNoise(x / 70.0f, y / 30.0f, 3) * 0.7f + valueNoise(x / 20.0f, y / 10.0f, 4) * 0.3f;
+        float cloud =
+            valueNoise(x / 70.0f, y / 30.0f, 3) * 0.7f + valueNoise(x / 20.0f, y / 10.0f, 4) * 0.3f;
         return mix(sky, Colour{255, 255, 255}, std::clamp((cloud - 0.55f) * 2.2f, 0.0f, 0.8f));
     });
     c.disc(110, 300, 46, Colour{255, 248, 200});
@@ -88,17 +89,18 @@ Canvas doors() {
         // Brick: rows of 24, every other row shifted by half a brick.
         int row = y / 24, shift = (row % 2) * 32;
         bool mortar = y % 24 < 2 || (x + shift) % 64 < 2;
-        Colour brick = mix(Colour{150, 70, 50}, Colour{120, 52, 40}, hash((x + shift) / 64, row, 5));
-        return mortar ? Colour{190, 180, 160} : mix(brick, Colour{0, 0, 0}, 0.15f * valueNoise(x / 9.0f, y / 9.0f, 6));
+        Colour brick =
+            mix(Colour{150, 70, 50}, Colour{120, 52, 40}, hash((x + shift) / 64, row, 5));
+        return mortar ? Colour{190, 180, 160}
+                      : mix(brick, Colour{0, 0, 0}, 0.15f * valueNoise(x / 9.0f, y / 9.0f, 6));
     });
     c.rect(0, 440, 640, 480, Colour{70, 60, 50});
     const Colour wood[3] = {{90, 60, 30}, {40, 80, 110}, {60, 100, 50}};
     for (int d = 0; d < 3; ++d) {
         const Door& door = DOORS[d];
         c.rect(door.x1 - 10, door.y1 - 10, door.x2 + 10, door.y2, Colour{220, 210, 190});
-        c.paint(door.x1, door.y1, door.x2, door.y2, wood[d], [&](int x, int) {
-            return 0.85f + 0.15f * std::sin(x * 0.9f);
-        });
+        c.paint(door.x1, door.y1, door.x2, door.y2, wood[d],
+                [&](int x, int) { return 0.85f + 0.15f * std::sin(x * 0.9f); });
         c.rect(door.x1 + 12, door.y1 + 16, door.x2 - 12, door.y1 + 100, Colour{0, 0, 0}, 0.2f);
         c.rect(door.x1 + 12, door.y1 + 130, door.x2 - 12, door.y2 - 16, Colour{0, 0, 0}, 0.2f);
         c.disc(door.x2 - 20, (door.y1 + door.y2) / 2.0f, 6, Colour{230, 200, 90});
@@ -114,14 +116,17 @@ Canvas hall() {
         float dx = (x - cx) / 320.0f, dy = (y - cy) / 240.0f;
         float depth = std::max(std::abs(dx), std::abs(dy));  // 0 far, 1 near
         Colour wall = mix(Colour{40, 30, 28}, Colour{200, 170, 130}, depth);
-        bool floorTile = dy > std::abs(dx) && static_cast<int>(std::floor(1 / (depth + 0.02f) * 3)) % 2;
-        if (dy > std::abs(dx)) wall = floorTile ? mix(wall, Colour{20, 20, 20}, 0.5f) : wall;
+        bool floorTile =
+            dy > std::abs(dx) && static_cast<int>(std::floor(1 / (depth + 0.02f) * 3)) % 2;
+        if (dy > std::abs(dx))
+            wall = floorTile ? mix(wall, Colour{20, 20, 20}, 0.5f) : wall;
         return wall;
     });
     // The far end: a bright doorway onto the garden.
     const Door& end = DOORS[1];
     c.rect(end.x1, end.y1, end.x2, end.y2, Colour{250, 240, 200});
-    c.paint(end.x1, end.y1 + 120, end.x2, end.y2, Colour{70, 150, 60}, [](int, int) { return 1.0f; });
+    c.paint(end.x1, end.y1 + 120, end.x2, end.y2, Colour{70, 150, 60},
+            [](int, int) { return 1.0f; });
     textBand(c, 7);
     return c;
 }
@@ -129,7 +134,8 @@ Canvas hall() {
 Canvas garden() {
     Canvas c;
     c.fill([](int x, int y) {
-        if (y < 200) return mix(Colour{110, 170, 235}, Colour{200, 225, 245}, y / 200.0f);
+        if (y < 200)
+            return mix(Colour{110, 170, 235}, Colour{200, 225, 245}, y / 200.0f);
         float blade = valueNoise(x / 3.0f, y / 14.0f, 7);
         return mix(Colour{40, 120, 40}, Colour{110, 180, 60}, blade * (y - 200) / 280.0f + 0.2f);
     });
@@ -150,7 +156,8 @@ Canvas garden() {
 Canvas wood() {
     Canvas c;
     c.fill([](int x, int y) {
-        float grain = std::sin((y + 30 * valueNoise(x / 120.0f, y / 40.0f, 9)) / 5.0f) * 0.5f + 0.5f;
+        float grain =
+            std::sin((y + 30 * valueNoise(x / 120.0f, y / 40.0f, 9)) / 5.0f) * 0.5f + 0.5f;
         int plank = y / 96;
         Colour base = mix(Colour{90, 55, 30}, Colour{130, 85, 45}, hash(plank, 0, 10));
         Colour out = mix(base, Colour{60, 35, 20}, grain * 0.5f);
