@@ -169,6 +169,21 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
               "");
 }
 
+TEST_F(BuildErrors, AButtonOffTheTextGridBuildsWithAWarning) {
+    std::vector<std::string> warnings;
+    BuildOptions options;
+    options.warn = [&](const std::string& w) { warnings.push_back(w); };
+    dir_.write("book.toml",
+               "[book]\nfont = \"test.psfu\"\n" +
+                   page("a", "p.png", button("On", "[40, 432]") + button("Off", "[45, 440]")));
+    buildBook(readManifest(dir_.file("book.toml")), options);
+    ASSERT_EQ(warnings.size(), 1u);
+    // Two lines of [book], three of the page, four of the first button.
+    EXPECT_EQ(warnings[0].rfind(dir_.file("book.toml") + ":12: ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find("5 pixels left of and 8 pixels above"), std::string::npos)
+        << warnings[0];
+}
+
 TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
     struct FileCase {
         const char* key;
