@@ -94,6 +94,8 @@ int buildCommand(Arguments args) {
         return fault("build", e.what());
     } catch (const std::bad_alloc&) {
         return fault("build", "out of memory");
+    } catch (const std::exception& e) {
+        return fault("build", e.what());
     }
     return 0;
 }
