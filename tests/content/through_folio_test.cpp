@@ -99,6 +99,8 @@ struct Row {
     Colour top, bottom;  // the screen after the clicks
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 const char CORRUPTED[] = "\nProgram is corrupted. \n";
 
 std::vector<uint8_t> withPageCount(int16_t count) {
