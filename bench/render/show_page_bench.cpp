@@ -12,6 +12,7 @@
 #include "full_page.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "render/buttons.h"
 #include "render/text.h"
 
 namespace {
@@ -78,8 +79,20 @@ void BM_showPage(benchmark::State& state) {
     }
 }
 
+// showPage's first three steps alone: where the composition's share goes.
+void BM_composePage(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        drawButtons();
+        drawPageText();
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_floorTwoFrameCopies);
 BENCHMARK(BM_showPage);
+BENCHMARK(BM_composePage);
 
 // Prints the ratio of the two, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
