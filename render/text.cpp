@@ -63,12 +63,8 @@ void drawGlyphSolid(uint8_t g, uint8_t colour) {
         uint8_t* line = cellOrigin(textCursor);
         const uint64_t ink = 0x0101010101010101ull * colour;
         for (int32_t r = 0; r < CELL_HEIGHT; ++r, line += SCREEN_WIDTH) {
-            uint8_t bits = rows[r];
-            if (bits == 0) {
-                continue;
-            }
             // Pixels under clear bits are written back with the value they held.
-            uint64_t mask = ROW_MASKS[bits];
+            uint64_t mask = ROW_MASKS[rows[r]];
             uint64_t pixels;
             std::memcpy(&pixels, line, sizeof pixels);
             pixels = (pixels & ~mask) | (ink & mask);
