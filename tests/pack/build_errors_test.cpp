@@ -79,8 +79,8 @@ class BuildErrors : public testing::Test {
         ASSERT_FALSE(message.empty()) << "built";
         int line = markedLine(c.manifest);
         // Two lines of [book] come before every case's manifest.
-        std::string where =
-            dir_.file("book.toml") + (line ? ":" + std::to_string(line + 2) + ":" : ":");
+        std::string where = dir_.file("book.toml") + ":";
+        if (line) where += std::to_string(line + 2) + ":";
         EXPECT_EQ(message.rfind(where, 0), 0u) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
@@ -90,7 +90,7 @@ class BuildErrors : public testing::Test {
 };
 
 TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
-    const std::string width10 = "[" + std::to_string(640 - 8 * 12) + ", 464]";  // a 10-letter label
+    const std::string width10 = "[544, 464]";  // 640 - 8 * 12: a 10-letter label
     const Case cases[] = {
         {"missing picture", page("a", "nowhere.png", "", true), "nowhere.png"},
         {"unreadable picture", page("a", "text.png", "", true), "not a PNG"},
@@ -101,7 +101,7 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
          "no page has the id 'b'"},
         {"no pages", "", "no pages"},
         {"21 pages",
-         repeat(20, [](int i) { return page("p" + std::to_string(i)); }) +
+         repeat(20, [](int i) { return page(std::to_string(i)); }) +
              "[[page]] # here\nid = \"last\"\npicture = \"p.png\"\n",
          "a book holds 20"},
         {"10 hotspots",
