@@ -1,0 +1,374 @@
+#include "host/window/window_front.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "host/end_supervisor.h"
+#include "host/screen_image.h"
+#include "host/session.h"
+#include "host/window/keyboard.h"
+#include "host/window/scaling.h"
+#include "host/window/screen_changes.h"
+
+namespace host {
+
+namespace {
+
+constexpr int NO_WINDOW_STATUS = 2;
+constexpr uint8_t TEXT_MODE = 0x03;
+constexpr uint16_t LEFT_BUTTON = 1;
+constexpr uint16_t RIGHT_BUTTON = 2;
+// How often the screen is looked at: about one refresh, so that a change
+// shows within one, however many input events arrive in between. After a
+// quiet spell (no change shown, no input) once per tick of the viewer's
+// usual rate is enough, and halves the wake-ups of an idle window.
+constexpr auto CHECK_INTERVAL = std::chrono::milliseconds(16);
+constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(31);
+constexpr auto QUIET_AFTER = std::chrono::milliseconds(500);
+constexpr uint32_t EVENT_BATCH_MS = 4;
+
+// The book's folder name, for the title.
+std::string bookTitle(const std::string& book) {
+    std::filesystem::path path = std::filesystem::absolute(book).lexically_normal();
+    std::string name = path.filename().string();
+    if (name.empty()) {
+        name = path.parent_path().filename().string();
+    }
+    return name.empty() ? "folio" : name + " - folio";
+}
+
+// FOLIO_PRESENT_LOG names a file that gets one line per presented frame: the
+// host's CLOCK_REALTIME in nanoseconds and the colour at the screen's centre.
+// The click-to-photon measurement reads it.
+class PresentLog {
+  public:
+    PresentLog() {
+        if (const char* path = std::getenv("FOLIO_PRESENT_LOG")) {
+            file_ = std::fopen(path, "w");
+        }
+    }
+    ~PresentLog() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    void presented(const std::vector<uint32_t>& pixels) {
+        if (file_ == nullptr) {
+            return;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        size_t centre = SCREEN_PIXELS_HIGH / 2 * SCREEN_PIXELS_WIDE + SCREEN_PIXELS_WIDE / 2;
+        std::fprintf(file_, "%lld %06x\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                     static_cast<unsigned>(pixels[centre]));
+        std::fflush(file_);
+    }
+
+  private:
+    FILE* file_ = nullptr;
+};
+
+// True when the renderer is OpenGL without a graphics processor behind it
+// (Mesa's llvmpipe, softpipe or swrast: an X server without one, like Xvfb).
+bool onSoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name) != "opengl") {
+        return false;
+    }
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(GL_RENDERER_NAME) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("swrast") != std::string_view::npos;
+}
+
+struct SdlDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+class Window {
+  public:
+    explicit Window(Session& session) : session_(session) {}
+    ~Window() {
+        texture_.reset();
+        renderer_.reset();
+        window_.reset();
+        SDL_Quit();
+    }
+
+    // False (said on standard error) when no window can be opened.
+    bool open();
+    int run();
+
+  private:
+    void handle(const SDL_Event& event);
+    void present();
+    void moveMouse(int windowX, int windowY);
+
+    Session& session_;
+    std::unique_ptr<SDL_Window, SdlDeleter> window_;
+    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
+    std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+    ScreenChanges changes_;
+    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    PresentLog log_;
+    Placement placement_;
+    bool redraw_ = true;
+    bool cursorShown_ = true;
+    bool sawPicture_ = false;
+    uint16_t buttons_ = 0;
+};
+
+bool Window::open() {
+    // The session's supervisor takes SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Only drivers that show something to a person, and only those whose
+    // display server is there; the off-screen ones are no window.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string drivers;
+        if (std::getenv("DISPLAY") != nullptr) {
+            drivers += "x11,";
+        }
+        if (std::getenv("WAYLAND_DISPLAY") != nullptr) {
+            drivers += "wayland,";
+        }
+        drivers += "KMSDRM";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
+                     SDL_GetError());
+        return false;
+    }
+    const Options& options = session_.options();
+    int scale = 1;
+    if (options.scale) {
+        scale = *options.scale;
+    } else {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            scale = fittingScale(usable.w, usable.h);
+        }
+    }
+    uint32_t flags =
+        SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
+                                   SCREEN_PIXELS_HIGH * scale, flags));
+    if (window_) {
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+        if (renderer_ && onSoftwareOpenGl(renderer_.get())) {
+            // OpenGL drawn by the processor costs several times what SDL's own
+            // blitter does for one 640 x 480 picture.
+            renderer_.reset();
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        }
+    }
+    if (renderer_) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                         SDL_TEXTUREACCESS_STREAMING, SCREEN_PIXELS_WIDE,
+                                         SCREEN_PIXELS_HIGH));
+    }
+    if (!texture_) {
+        std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
+                     SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void Window::moveMouse(int windowX, int windowY) {
+    ScreenPoint point = screenPointAt(placement_, windowX, windowY);
+    bool over = point.x >= 0 && point.x < SCREEN_PIXELS_WIDE && point.y >= 0 &&
+                point.y < SCREEN_PIXELS_HIGH;
+    if (over == cursorShown_) {
+        SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+        cursorShown_ = !over;
+    }
+    session_.machine().moveMouse(point.x, point.y);
+}
+
+void Window::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            session_.requestEnd("the window's close");
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                session_.requestEnd("the window's close");
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                redraw_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !cursorShown_) {
+                SDL_ShowCursor(SDL_ENABLE);
+                cursorShown_ = true;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            moveMouse(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? LEFT_BUTTON
+                           : event.button.button == SDL_BUTTON_RIGHT ? RIGHT_BUTTON
+                                                                     : 0;
+            if (bit == 0) {
+                break;
+            }
+            moveMouse(event.button.x, event.button.y);
+            buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+            session_.machine().setMouseButtons(buttons_);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (isFullscreenToggle(event.key.keysym)) {
+                if (event.key.repeat == 0) {
+                    bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+                    SDL_SetWindowFullscreen(window_.get(),
+                                            full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    redraw_ = true;
+                }
+            } else if (std::optional<uint16_t> word = keyWordForSdlKey(event.key.keysym)) {
+                session_.machine().enterKey(*word);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::present() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    placement_ = placePicture(width, height);
+    convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(), pixels_.data());
+    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(), SCREEN_PIXELS_WIDE * 4);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_Rect target{placement_.x, placement_.y, placement_.width, placement_.height};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    SDL_RenderPresent(renderer_.get());
+    log_.presented(pixels_);
+}
+
+int Window::run() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    placement_ = placePicture(width, height);
+
+    std::thread scriptThread;
+    auto startRun = [&] {
+        session_.startViewer();
+        changes_.forget();
+        sawPicture_ = false;
+        if (session_.script()) {
+            scriptThread = startHostThread([this] {
+                platform::Machine& machine = session_.machine();
+                machine.waitUntilIdle();
+                runScript(*session_.script(), machine);
+                if (!machine.hasEnded()) {
+                    session_.requestEnd("the end of the script");
+                }
+            });
+        }
+    };
+    startRun();
+    bool running = true;
+    int status = 0;
+    auto nextCheck = std::chrono::steady_clock::now();
+    auto lastActivity = nextCheck;
+    while (true) {
+        // Rounded up: a wait of 0 would spin until the check is due.
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck -
+                                                                 std::chrono::steady_clock::now());
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
+            handle(event);
+            while (SDL_PollEvent(&event)) {
+                handle(event);
+            }
+            lastActivity = std::chrono::steady_clock::now();
+            // A moving pointer sends an event per millisecond or more: take
+            // them in batches, a few milliseconds apart.
+            SDL_Delay(EVENT_BATCH_MS);
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now < nextCheck) {
+            continue;
+        }
+        nextCheck =
+            now + (now - lastActivity > QUIET_AFTER ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
+        if (running) {
+            platform::Machine& machine = session_.machine();
+            uint16_t mode = machine.modeNumber();
+            sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
+            // The viewer's own end: text mode after its picture closes the window.
+            if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
+                SDL_HideWindow(window_.get());
+            }
+            if (changes_.changed(machine) || redraw_) {
+                redraw_ = false;
+                present();
+                lastActivity = now;
+            }
+            if (machine.hasEnded()) {
+                if (scriptThread.joinable()) {
+                    scriptThread.join();
+                }
+                status = session_.finishRun();
+                Session::Next next = session_.afterRun(status);
+                if (next == Session::Next::quit) {
+                    return status;
+                }
+                if (next == Session::Next::restart) {
+                    startRun();
+                } else {
+                    running = false;
+                }
+            }
+        } else if (std::optional<Session::Next> next = session_.pendingRequest()) {
+            if (*next == Session::Next::quit) {
+                return status;
+            }
+            running = true;
+            startRun();
+        } else if (redraw_) {
+            redraw_ = false;
+            present();
+        }
+    }
+}
+
+}  // namespace
+
+int runWindow(Session& session) {
+    Window window(session);
+    if (!window.open()) {
+        return NO_WINDOW_STATUS;
+    }
+    return window.run();
+}
+
+}  // namespace host
