@@ -110,4 +110,18 @@ TEST_F(VideoBiosTest, WithoutVesaTheExtensionLeavesRegistersAsTheyWere) {
     EXPECT_EQ(machine().windowPosition(), 0);
 }
 
+// Whatever the clock, a read of the input status returns during a retrace
+// (the real clock sleeps until one begins), so one read ends a retrace wait.
+TEST_F(VideoBiosTest, InputStatusReadsReturnInRetrace) {
+    for (platform::Clock clock : {platform::Clock::virtual_, platform::Clock::real}) {
+        machine_.reset();
+        auto settings = testSettings();
+        settings.clock = clock;
+        boot(settings);
+        for (int read = 0; read < 5; ++read) {
+            EXPECT_EQ(pc::inPort(0x3DA) & 0x08, 0x08);
+        }
+    }
+}
+
 }  // namespace
