@@ -1,6 +1,6 @@
-// The pointer in a whole run of folio, driven by a script on the virtual
-// clock: the hand over a link, the new page after a press, and the pointer
-// hidden by the frame copy until the mouse moves again.
+// The pointer in whole runs of folio, driven by scripts on the virtual clock:
+// the hand over a link, the new page after a press, the pointer hidden by the
+// frame copy until the mouse moves again, and the hold-off of a held button.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -109,6 +109,50 @@ TEST(PointerScript, HandOverALinkThenTheNewPageThenThePointerOnlyAfterTheNextMov
     EXPECT_EQ(differences(png::read(work + "/followed.png"), page1), 0);
     // Page 1's link is elsewhere: the normal image, one pixel to the right.
     EXPECT_EQ(differences(png::read(work + "/moved.png"), page1, &arrow, overX + 1, overY), 0);
+    std::filesystem::remove_all(work);
+}
+
+// The colour of one pixel of a snapshot.
+Colour pixelAt(const std::string& path, int x, int y) {
+    const png::Image image = png::read(path);
+    const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+// With the button held over links that lead back and forth, each followed
+// link reports the button up for exactly 16 ticks; the 17th sees it held and
+// follows the next one.
+TEST(PointerScript, HeldButtonFollowsTheNextLinkAtTheSeventeenthTick) {
+    const std::string work = test_books::makeFolder("pointer-hold-off");
+    book::Book b = test_books::twoPageBook();
+    const test_books::Rect link = test_books::PAGE0_LINK;
+    b.pages[1].hotspots[0].x1 = static_cast<int16_t>(link.x1);
+    b.pages[1].hotspots[0].y1 = static_cast<int16_t>(link.y1);
+    b.pages[1].hotspots[0].x2 = static_cast<int16_t>(link.x2);
+    b.pages[1].hotspots[0].y2 = static_cast<int16_t>(link.y2);
+    test_books::writeBook(work, b);
+    std::ofstream(work + "/script")
+        << "wait 1\n"
+        << "move " << (link.x1 + link.x2) / 2 << " " << (link.y1 + link.y2) / 2 << "\n"
+        << "press\n"
+        << "wait 1\n"  // the press is polled, page 1 shown
+        << "snapshot " << work << "/pressed.png\n"
+        << "wait 16\n"  // the hold-off
+        << "snapshot " << work << "/held.png\n"
+        << "wait 1\n"  // the 17th tick after the link
+        << "snapshot " << work << "/again.png\n";
+
+    const folio_process::Result result = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", work + "/script", work}, work);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const Colour page0 = onScreen(test_books::PAGE0_COLOUR);
+    const Colour page1 = onScreen(test_books::PAGE1_COLOUR);
+    const int x = test_books::PROBE_X, y = test_books::PROBE_Y;
+    EXPECT_EQ(pixelAt(work + "/pressed.png", x, y), page1);
+    EXPECT_EQ(pixelAt(work + "/held.png", x, y), page1);
+    EXPECT_EQ(pixelAt(work + "/again.png", x, y), page0);
     std::filesystem::remove_all(work);
 }
 
