@@ -1,0 +1,104 @@
+#include "tools/pack/inspect/viewer_pages.h"
+
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "app/frame_buffers.h"
+#include "app/navigation.h"
+#include "content/layout.h"
+#include "content/loaders.h"
+#include "content/page_model.h"
+#include "display/adapter.h"
+#include "platform/machine.h"
+#include "pointer/sprite.h"
+#include "render/text.h"
+
+namespace inspect {
+namespace {
+
+constexpr uint8_t START_MODE = 0x13;
+constexpr uint16_t VESA_MODE = 0x101;
+
+std::filesystem::path makeLinkFolder(const std::filesystem::path& data) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "folio-pack-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    std::filesystem::path folder = pattern;
+    std::filesystem::create_symlink(std::filesystem::absolute(data), folder / DATA_FILE_NAME);
+    return folder;
+}
+
+}  // namespace
+
+RgbFrame screenImage(const platform::Machine& machine) {
+    std::vector<uint8_t> memory(PICTURE_SIZE);
+    machine.copyDisplayMemory(memory.data(), 0, PICTURE_SIZE);
+    uint8_t dac[platform::DAC_ENTRIES * 3];
+    machine.copyDac(dac);
+    RgbFrame frame;
+    frame.rgb.resize(static_cast<size_t>(PICTURE_SIZE) * 3);
+    for (size_t i = 0; i < memory.size(); ++i) {
+        for (size_t c = 0; c < 3; ++c) {
+            uint8_t v = dac[memory[i] * 3 + c] & 63;
+            frame.rgb[i * 3 + c] = static_cast<uint8_t>((v << 2) | (v >> 4));
+        }
+    }
+    return frame;
+}
+
+ViewerPages::ViewerPages(const std::string& dataPath) {
+    std::filesystem::path data = dataPath;
+    if (!std::filesystem::is_regular_file(data)) {
+        throw std::runtime_error(dataPath + ": no such file");
+    }
+    std::filesystem::path folder = data.parent_path().empty() ? "." : data.parent_path();
+    if (data.filename() != DATA_FILE_NAME) {
+        linkFolder_ = makeLinkFolder(data);
+        folder = linkFolder_;
+    }
+    platform::Settings settings;
+    settings.directory = folder.string();
+    settings.standardOutputFd = -1;
+    settings.clock = platform::Clock::virtual_;
+    machine_ = std::make_unique<platform::Machine>(settings);
+
+    // The viewer's start-up, less the time-stamp test, the pointer and the
+    // tick handler.
+    setVideoMode(START_MODE);
+    if (setVesaMode(VESA_MODE) != 0) {
+        throw std::runtime_error("the virtual PC refused VESA mode 0x101");
+    }
+    allocateFrameBuffers();
+    restoreSource = compositionBuffer;
+    glyphTarget = compositionBuffer;
+    loadFont();
+    loadCommonResources();
+    if (font == nullptr || compositionBuffer == nullptr || backgroundBuffer == nullptr) {
+        throw std::runtime_error("the virtual PC is short of memory");
+    }
+    if (pageTable.lastPage < 0) {
+        throw std::runtime_error(dataPath + ": the book has no page");
+    }
+}
+
+ViewerPages::~ViewerPages() {
+    machine_.reset();
+    if (!linkFolder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(linkFolder_, ignored);
+    }
+}
+
+int ViewerPages::pageCount() const {
+    return pageTable.lastPage + 1;
+}
+
+RgbFrame ViewerPages::show(int n) {
+    loadPage(n);
+    showPage();
+    return screenImage(*machine_);
+}
+
+}  // namespace inspect
