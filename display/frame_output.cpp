@@ -1,6 +1,38 @@
-// Placeholder until the composition work lands.
 #include "display/frame_output.h"
 
-void presentFrame(const FrameBuffer&) {}
-void loadPalette(const Palette&) {}
-void blackenPalette() {}
+#include <cstring>
+
+#include "app/frame_buffers.h"
+#include "content/page_model.h"
+#include "display/adapter.h"
+#include "platform/pc.h"
+
+namespace {
+constexpr uint32_t WINDOW_BYTES = pc::DISPLAY_WINDOW_SIZE;
+constexpr int32_t LAST_DAC_INDEX = 255;
+}  // namespace
+
+void presentFrame(const FrameBuffer& frame) {
+    // Display lines are exactly 640 bytes, so the frame goes out as one run:
+    // a full window at each position but the last, which takes the rest.
+    uint32_t offset = 0;
+    for (uint8_t position = 0; offset < PICTURE_SIZE; ++position, offset += WINDOW_BYTES) {
+        uint32_t bytes =
+            PICTURE_SIZE - offset < WINDOW_BYTES ? PICTURE_SIZE - offset : WINDOW_BYTES;
+        selectWindow(position);
+        std::memcpy(pc::displayWindow(), frame.pixels + offset, bytes);
+    }
+}
+
+void loadPalette(const Palette& p) {
+    for (int32_t i = 0; i <= LAST_DAC_INDEX; ++i) {
+        const uint8_t* entry = p.entries[i];  // blue, green, red
+        setDacEntry(static_cast<uint8_t>(i), entry[2], entry[1], entry[0]);
+    }
+}
+
+void blackenPalette() {
+    for (int32_t i = 0; i <= LAST_DAC_INDEX; ++i) {
+        setDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
+    }
+}

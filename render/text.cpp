@@ -1,10 +1,123 @@
-// Placeholder until the composition work lands.
 #include "render/text.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "app/frame_buffers.h"
+#include "app/navigation.h"
+#include "content/page_model.h"
 
 TextCursor textCursor;
 FrameBuffer* glyphTarget = nullptr;
 
-void drawGlyphSolid(uint8_t, uint8_t) {}
-void drawGlyphShaded(uint8_t, int32_t) {}
-void drawLabel(const uint8_t*) {}
-void drawPageText() {}
+namespace {
+
+constexpr int32_t CELL_WIDTH = 8;
+constexpr int32_t CELL_HEIGHT = GLYPH_HEIGHT;
+constexpr int32_t GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
+constexpr int32_t GRID_ROWS = SCREEN_HEIGHT / CELL_HEIGHT;
+constexpr int32_t CELL_ROW_STRIDE = CELL_HEIGHT * SCREEN_WIDTH;  // 10,240
+
+constexpr uint8_t LINE_BREAK = 13;
+constexpr uint8_t IGNORED = 10;
+constexpr uint8_t SPACE = 32;
+constexpr uint8_t MARKER = 64;  // "@"
+
+// For every row byte, the eight pixels it covers as one word: 0xFF under a set
+// bit (bit 7 leftmost), 0 elsewhere. Built byte by byte in memory order, so it
+// holds on any byte order.
+constexpr std::array<uint64_t, 256> makeRowMasks() {
+    std::array<uint64_t, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, 8> pixels{};
+        for (int k = 0; k < 8; ++k) {
+            pixels[k] = (bits & (0x80 >> k)) != 0 ? 0xFF : 0x00;
+        }
+        masks[bits] = std::bit_cast<uint64_t>(pixels);
+    }
+    return masks;
+}
+constexpr std::array<uint64_t, 256> ROW_MASKS = makeRowMasks();
+
+// Glyph cells are aligned to the grid, so a cell lies either wholly inside the
+// frame or wholly outside it; outside ones are dropped.
+bool cellInFrame(TextCursor cell) {
+    return cell.column >= 0 && cell.column < GRID_COLUMNS && cell.row >= 0 && cell.row < GRID_ROWS;
+}
+
+uint8_t* cellOrigin(TextCursor cell) {
+    int32_t offset = int32_t{cell.row} * CELL_ROW_STRIDE + int32_t{cell.column} * CELL_WIDTH;
+    return glyphTarget->pixels + offset;
+}
+
+void advanceCursor() {
+    textCursor.column = static_cast<int16_t>(textCursor.column + 1);
+}
+
+}  // namespace
+
+void drawGlyphSolid(uint8_t g, uint8_t colour) {
+    if (cellInFrame(textCursor)) {
+        const uint8_t* rows = font->glyphs[g];
+        uint8_t* line = cellOrigin(textCursor);
+        const uint64_t ink = 0x0101010101010101ull * colour;
+        for (int32_t r = 0; r < CELL_HEIGHT; ++r, line += SCREEN_WIDTH) {
+            // Pixels under clear bits are written back with the value they held.
+            uint64_t mask = ROW_MASKS[rows[r]];
+            uint64_t pixels;
+            std::memcpy(&pixels, line, sizeof pixels);
+            pixels = (pixels & ~mask) | (ink & mask);
+            std::memcpy(line, &pixels, sizeof pixels);
+        }
+    }
+    advanceCursor();
+}
+
+void drawGlyphShaded(uint8_t g, int32_t table) {
+    if (cellInFrame(textCursor)) {
+        const uint8_t* rows = font->glyphs[g];
+        const uint8_t* shade = &shadeTables.tables[0][0] + table * 256;
+        uint8_t* line = cellOrigin(textCursor);
+        for (int32_t r = 0; r < CELL_HEIGHT; ++r, line += SCREEN_WIDTH) {
+            // Only the set bits, lowest first: bit b lies at x offset 7 - b.
+            for (uint32_t bits = rows[r]; bits != 0; bits &= bits - 1) {
+                int32_t b = std::countr_zero(bits);
+                uint8_t& pixel = line[7 - b];
+                pixel = shade[pixel];
+            }
+        }
+    }
+    advanceCursor();
+}
+
+void drawLabel(const uint8_t* lengthPrefixed) {
+    int32_t count = lengthPrefixed[0];
+    for (int32_t i = 1; i <= count; ++i) {
+        drawGlyphShaded(lengthPrefixed[i], 0);
+    }
+}
+
+void drawPageText() {
+    textCursor = TextCursor{0, 0};
+    // The text's first glyphs, before any space or marker, are ordinary text.
+    uint8_t colour = NORMAL_TEXT_COLOUR;
+    for (int32_t position = 0; position < MAX_TEXT; ++position) {
+        uint8_t b = pageText[position];
+        if (b == END_OF_TEXT) {
+            return;
+        }
+        if (b == SPACE) {
+            colour = NORMAL_TEXT_COLOUR;
+        } else if (b == MARKER) {
+            colour = MARKED_TEXT_COLOUR;
+            b = SPACE;
+        }
+        if (b == LINE_BREAK) {
+            textCursor.column = 0;
+            textCursor.row = static_cast<int16_t>(textCursor.row + 1);
+        } else if (b != IGNORED) {
+            drawGlyphSolid(b, colour);
+        }
+    }
+}

@@ -1,0 +1,175 @@
+#include "render/buttons.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "composition_fixture.h"
+#include "content/page_model.h"
+#include "render/text.h"
+
+using composition_test::CompositionTest;
+using composition_test::shadeOf;
+
+namespace {
+
+// Remaps a rectangle of an expected frame through shade table t, clipped to
+// the frame.
+void shadeRect(FrameBuffer& expected, int32_t left, int32_t top, int32_t width, int32_t t) {
+    for (int32_t y = top; y < top + 16; ++y) {
+        for (int32_t x = left; x < left + width; ++x) {
+            if (x >= 0 && x < 640 && y >= 0 && y < 480) {
+                uint8_t& pixel = expected.pixels[y * 640 + x];
+                pixel = shadeOf(t, pixel);
+            }
+        }
+    }
+}
+
+Hotspot button(int16_t x1, int16_t y1, uint8_t labelLength, int16_t kind = BUTTON_KIND) {
+    Hotspot h{};
+    h.kind = kind;
+    h.x1 = x1;
+    h.y1 = y1;
+    h.labelLength = labelLength;
+    for (int32_t i = 0; i < MAX_LABEL; ++i) {
+        h.label[i] = static_cast<uint8_t>('A' + i % 26);
+    }
+    return h;
+}
+
+void setHotspots(const std::vector<Hotspot>& records) {
+    for (size_t i = 0; i < records.size(); ++i) {
+        hotspots[i] = records[i];
+    }
+    hotspotCount = static_cast<int16_t>(records.size());
+}
+
+TEST_F(CompositionTest, PieceValuesPickShadeTablesOneToThreeAndOthersLeaveThePicture) {
+    const uint8_t values[] = {0, 1, 2, 3, 4, 255};
+    for (int32_t p = 0; p < BUTTON_PIECE_COUNT; ++p) {
+        for (int32_t i = 0; i < BUTTON_PIECE_SIZE; ++i) {
+            buttonPieces.pieces[p][i] = values[(i + p) % 6];
+        }
+    }
+    auto expected = snapshot();
+    const int32_t origins[3][2] = {{0, 0}, {301, 77}, {632, 464}};
+    for (int32_t p = 0; p < BUTTON_PIECE_COUNT; ++p) {
+        auto [x, y] = origins[p];
+        drawButtonPiece(x, y, p);
+        for (int32_t r = 0; r < 16; ++r) {
+            for (int32_t k = 0; k < 8; ++k) {
+                uint8_t v = buttonPieces.pieces[p][r * 8 + k];
+                uint8_t& pixel = expected->pixels[(y + r) * 640 + x + k];
+                if (v >= 1 && v <= 3) {
+                    pixel = shadeOf(v, pixel);
+                }
+            }
+        }
+    }
+    expectFrame(*expected);
+}
+
+// Pieces and glyphs that fill their cells, so each part of a button is a
+// rectangle remapped through its own table.
+class ButtonTest : public CompositionTest {
+  protected:
+    void SetUp() override {
+        CompositionTest::SetUp();
+        std::memset(buttonPieces.pieces[0], 1, BUTTON_PIECE_SIZE);  // left end: table 1
+        std::memset(buttonPieces.pieces[1], 2, BUTTON_PIECE_SIZE);  // right end: table 2
+        std::memset(buttonPieces.pieces[2], 3, BUTTON_PIECE_SIZE);  // middle: table 3
+        std::memset(font->glyphs, 0xFF, sizeof font->glyphs);
+    }
+
+    // A button as its parts should lie, in the order they are drawn.
+    static void paintButton(FrameBuffer& expected, int32_t x1, int32_t y1, int32_t n,
+                            int32_t labelX, int32_t labelY) {
+        shadeRect(expected, x1, y1, 8, 1);
+        shadeRect(expected, x1 + 8 + 8 * n, y1, 8, 2);
+        shadeRect(expected, x1 + 8, y1, 8 * n, 3);
+        shadeRect(expected, labelX, labelY, 8 * n, 0);
+    }
+};
+
+TEST_F(ButtonTest, ButtonsLieWhereTheirCornerAndLabelLengthPutThem) {
+    struct Case {
+        int16_t x1, y1;
+        uint8_t n;
+        int32_t rightEndX, labelX, labelY;
+    };
+    const Case cases[] = {
+        {100, 50, 2, 124, 104, 48},  // off the cell grid: the label sits on it
+        {5, 0, 3, 37, 8, 0},         // label 5 pixels left of the first middle piece
+        {40, 16, 3, 72, 48, 16},     // on the grid: the label covers the middle
+        {200, 100, 6, 256, 208, 96}, {64, 32, 0, 72, 72, 32},  // no middle piece, no glyph
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto expected = snapshot();
+        setHotspots({button(c.x1, c.y1, c.n)});
+        drawButtons();
+
+        shadeRect(*expected, c.x1, c.y1, 8, 1);
+        shadeRect(*expected, c.rightEndX, c.y1, 8, 2);
+        shadeRect(*expected, c.x1 + 8, c.y1, c.rightEndX - c.x1 - 8, 3);
+        shadeRect(*expected, c.labelX, c.labelY, 8 * c.n, 0);
+        SCOPED_TRACE(testing::Message() << "button at " << c.x1 << ", " << c.y1);
+        expectFrame(*expected);
+        EXPECT_EQ(textCursor.column, c.labelX / 8 + c.n);
+        EXPECT_EQ(textCursor.row, c.labelY / 16);
+    }
+}
+
+TEST_F(ButtonTest, OverlappingButtonsRemapInRecordOrderAndOnlyButtonsAreDrawn) {
+    setHotspots(
+        {button(100, 50, 2), button(0, 0, 40, 1), button(112, 58, 3), button(300, 300, 5, -1)});
+    auto expected = snapshot();
+    drawButtons();
+    paintButton(*expected, 100, 50, 2, 104, 48);
+    paintButton(*expected, 112, 58, 3, 120, 48);
+    expectFrame(*expected);
+    // After the last label drawn, not after the invisible hotspot behind it.
+    EXPECT_EQ(textCursor.column, 15 + 3);
+    EXPECT_EQ(textCursor.row, 3);
+}
+
+TEST_F(ButtonTest, PagesWithoutButtonsDrawNothing) {
+    const std::vector<std::vector<Hotspot>> pages = {
+        {}, {button(10, 10, 7, 1), button(20, 20, 200, 2), button(30, 30, 0, -5)}};
+    for (const auto& page : pages) {
+        SetUp();
+        auto expected = snapshot();
+        setHotspots(page);
+        textCursor = {33, 44};
+        drawButtons();
+        SCOPED_TRACE(page.size());
+        expectFrame(*expected);
+        EXPECT_EQ(textCursor.column, 33);
+        EXPECT_EQ(textCursor.row, 44);
+    }
+}
+
+TEST_F(ButtonTest, ButtonsLeavingTheFrameAreClippedPixelByPixel) {
+    struct Case {
+        int16_t x1, y1;
+        uint8_t n;
+    };
+    const Case cases[] = {
+        {-4, -8, 2},         {-20, 200, 4},      {630, 100, 1},  {600, 470, 3},
+        {0, 464, 79},        {-1, 465, 79},      {5, -15, 0},    {639, 479, 2},
+        {-32768, -32768, 5}, {32767, 32767, 79}, {-600, 10, 79}, {320, -16, 6},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto expected = snapshot();
+        setHotspots({button(c.x1, c.y1, c.n)});
+        drawButtons();
+        paintButton(*expected, c.x1, c.y1, c.n, 8 * ((c.x1 >> 3) + 1), 16 * (c.y1 >> 4));
+        SCOPED_TRACE(testing::Message() << "button at " << c.x1 << ", " << c.y1);
+        expectFrame(*expected);
+    }
+}
+
+}  // namespace
