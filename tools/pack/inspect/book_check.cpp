@@ -22,13 +22,17 @@ std::string point(int x, int y) {
     return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
 }
 
-void checkLinks(const book::Book& book, std::vector<Finding>& out) {
+void checkLinks(const BookFile& file, std::vector<Finding>& out) {
+    const book::Book& book = file.book;
     int pageCount = static_cast<int>(book.pages.size());
     std::vector<bool> reached = reachablePages(book);
     for (int k = 0; k < pageCount; ++k) {
         if (!reached[static_cast<size_t>(k)]) {
             out.push_back(at(Severity::warning, "unreachable", k, -1,
                              "no chain of links from page 0 leads here"));
+        }
+        if (!file.pages[static_cast<size_t>(k)].complete) {
+            continue;
         }
         bool wayOut = false;
         for (const book::HotspotEntry& h : book.pages[static_cast<size_t>(k)].hotspots) {
@@ -190,14 +194,19 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
     if (!file.opens) {
         return out;
     }
-    checkLinks(file.book, out);
+    checkLinks(file, out);
     for (size_t k = 0; k < file.book.pages.size(); ++k) {
+        if (!file.pages[k].complete) {
+            continue;  // already reported; what was not read means nothing
+        }
         const book::Page& page = file.book.pages[k];
         int index = static_cast<int>(k);
         checkPicture(index, page, out);
         checkTextGrid(index, page, out);
         checkHotspots(index, page, out);
     }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Finding& a, const Finding& b) { return a.page < b.page; });
     return out;
 }
 

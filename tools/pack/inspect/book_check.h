@@ -12,7 +12,8 @@
 
 namespace inspect {
 
-// The findings of readBook followed by those about the content, page by page.
+// The findings of readBook and those about the content, in page order (the
+// head first).
 // fileTime: the file's last-write time in seconds since 1970, when known.
 std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> fileTime);
 

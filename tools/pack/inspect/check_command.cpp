@@ -26,9 +26,6 @@ int checkCommand(Arguments args) {
         return 1;
     }
     std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
-    std::stable_sort(
-        findings.begin(), findings.end(),
-        [](const inspect::Finding& a, const inspect::Finding& b) { return a.page < b.page; });
     bool errors = inspect::errorsAmong(findings);
     if (line->has("--json")) {
         nlohmann::ordered_json out;
