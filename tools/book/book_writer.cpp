@@ -1,11 +1,222 @@
-// Placeholder until the data-file work lands.
 #include "tools/book/book_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 namespace book {
-std::vector<uint8_t> serialize(const Book&) { throw WriteError("book writer not built yet"); }
-std::vector<int32_t> pageOffsets(const Book&) { return {}; }
-void writeFile(const std::string&, const std::vector<uint8_t>&) {
-    throw WriteError("book writer not built yet");
+
+namespace {
+
+constexpr int32_t HOTSPOT_COUNT_SIZE = 2;
+constexpr int32_t LABEL_LENGTH_SIZE = 1;
+
+std::string pageName(size_t index) { return "page " + std::to_string(index); }
+
+// Everything the layout cannot hold, named so that the author can find it.
+void validate(const Book& book) {
+    if (book.pages.empty()) {
+        throw WriteError("a book needs at least one page");
+    }
+    if (book.pages.size() > static_cast<size_t>(MAX_PAGES)) {
+        throw WriteError("a book holds at most " + std::to_string(MAX_PAGES) + " pages, not " +
+                         std::to_string(book.pages.size()));
+    }
+    for (size_t p = 0; p < book.pages.size(); ++p) {
+        const Page& page = book.pages[p];
+        if (page.picture.size() != static_cast<size_t>(PICTURE_SIZE)) {
+            throw WriteError(pageName(p) + ": the picture has " +
+                             std::to_string(page.picture.size()) + " pixels, not " +
+                             std::to_string(PICTURE_SIZE) + " (640 x 480)");
+        }
+        if (page.text && page.text->size() > static_cast<size_t>(MAX_TEXT)) {
+            throw WriteError(pageName(p) + ": the text has " + std::to_string(page.text->size()) +
+                             " bytes, more than " + std::to_string(MAX_TEXT));
+        }
+        if (page.hotspots.size() > static_cast<size_t>(MAX_HOTSPOTS)) {
+            throw WriteError(pageName(p) + ": " + std::to_string(page.hotspots.size()) +
+                             " hotspots, more than " + std::to_string(MAX_HOTSPOTS));
+        }
+        for (size_t h = 0; h < page.hotspots.size(); ++h) {
+            const HotspotEntry& entry = page.hotspots[h];
+            if (entry.kind == BUTTON_KIND && entry.label.size() > static_cast<size_t>(MAX_LABEL)) {
+                throw WriteError(pageName(p) + ", hotspot " + std::to_string(h) + ": the label has " +
+                                 std::to_string(entry.label.size()) + " bytes, more than " +
+                                 std::to_string(MAX_LABEL));
+            }
+        }
+    }
 }
-void stamp(const std::string&) { throw WriteError("book writer not built yet"); }
+
+int32_t headSize(const Book& book) {
+    return PAGE_OFFSETS_OFFSET + 4 * static_cast<int32_t>(book.pages.size());
+}
+
+int32_t blockSize(const Page& page) {
+    int32_t size = TEXT_POSITION + (page.text ? static_cast<int32_t>(page.text->size()) : 0) +
+                   HOTSPOT_COUNT_SIZE;
+    for (const HotspotEntry& entry : page.hotspots) {
+        size += HOTSPOT_FIELDS_SIZE;
+        if (entry.kind == BUTTON_KIND) {
+            size += LABEL_LENGTH_SIZE + static_cast<int32_t>(entry.label.size());
+        }
+    }
+    return size;
+}
+
+std::vector<int32_t> offsetsOf(const Book& book) {
+    std::vector<int32_t> offsets;
+    int32_t offset = headSize(book);
+    for (const Page& page : book.pages) {
+        offsets.push_back(offset);
+        offset += blockSize(page);
+    }
+    return offsets;
+}
+
+void put16(std::vector<uint8_t>& out, int16_t value) {
+    uint16_t bits = static_cast<uint16_t>(value);
+    out.push_back(static_cast<uint8_t>(bits));
+    out.push_back(static_cast<uint8_t>(bits >> 8));
+}
+
+void put32(std::vector<uint8_t>& out, int32_t value) {
+    uint32_t bits = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<uint8_t>(bits >> shift));
+    }
+}
+
+template <typename Bytes>
+void putBytes(std::vector<uint8_t>& out, const Bytes& bytes) {
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+template <typename Bytes>
+void putScrambled(std::vector<uint8_t>& out, const Bytes& bytes, uint8_t key) {
+    for (uint8_t b : bytes) {
+        out.push_back(static_cast<uint8_t>(b ^ key));
+    }
+}
+
+void putPage(std::vector<uint8_t>& out, const Page& page) {
+    putBytes(out, page.palette);
+    putBytes(out, page.shadeTables);
+    putBytes(out, page.picture);
+    if (page.text) {
+        put16(out, static_cast<int16_t>(page.text->size()));
+        putScrambled(out, *page.text, textKey);
+    } else {
+        put16(out, NO_TEXT);
+    }
+    put16(out, static_cast<int16_t>(page.hotspots.size()));
+    for (const HotspotEntry& entry : page.hotspots) {
+        put16(out, entry.kind);
+        put16(out, entry.target);
+        put16(out, entry.x1);
+        put16(out, entry.y1);
+        put16(out, entry.x2);
+        put16(out, entry.y2);
+        if (entry.kind == BUTTON_KIND) {
+            out.push_back(static_cast<uint8_t>(entry.label.size()));
+            putScrambled(out, entry.label, labelKey);
+        }
+    }
+}
+
+std::string systemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+// The last-write time only; the access time is left alone.
+struct StampTimes {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {expectedDataTime, 0}};
+};
+
+}  // namespace
+
+std::vector<uint8_t> serialize(const Book& book) {
+    validate(book);
+    std::vector<int32_t> offsets = offsetsOf(book);
+    std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(offsets.back() + blockSize(book.pages.back())));
+
+    out.resize(HEAD_UNUSED_SIZE, 0);
+    putBytes(out, book.buttonPieces);
+    putBytes(out, book.cursorImages);
+    putBytes(out, book.font);
+    put16(out, static_cast<int16_t>(book.pages.size()));
+    for (int32_t offset : offsets) {
+        put32(out, offset);
+    }
+    for (const Page& page : book.pages) {
+        putPage(out, page);
+    }
+    return out;
+}
+
+std::vector<int32_t> pageOffsets(const Book& book) {
+    validate(book);
+    return offsetsOf(book);
+}
+
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        throw WriteError(systemError("cannot create a temporary file beside", path));
+    }
+    auto fail = [&](const std::string& what) {
+        std::string message = systemError(what, path);
+        close(fd);
+        unlink(temporary.c_str());
+        throw WriteError(message);
+    };
+
+    // An existing book keeps its permissions; a new one is readable by all.
+    struct stat existing {};
+    mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    if (fchmod(fd, mode) != 0) {
+        fail("cannot set the permissions of");
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("cannot write");
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (fsync(fd) != 0) {
+        fail("cannot write");
+    }
+    // Stamped before the rename, so the book never appears without its time.
+    if (futimens(fd, StampTimes{}.times) != 0) {
+        fail("cannot stamp");
+    }
+    if (close(fd) != 0) {
+        std::string message = systemError("cannot write", path);
+        unlink(temporary.c_str());
+        throw WriteError(message);
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        std::string message = systemError("cannot replace", path);
+        unlink(temporary.c_str());
+        throw WriteError(message);
+    }
+}
+
+void stamp(const std::string& path) {
+    if (utimensat(AT_FDCWD, path.c_str(), StampTimes{}.times, 0) != 0) {
+        throw WriteError(systemError("cannot stamp", path));
+    }
+}
+
 }  // namespace book
