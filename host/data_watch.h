@@ -1,0 +1,32 @@
+// --watch: notices when the book's file "data" is written, replaced, removed
+// or re-stamped, and reports each change once things have been quiet for a
+// moment (a rebuild writes, then renames, then stamps).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace host {
+
+class DataWatch {
+  public:
+    // onChange runs on the watch's own host thread. Throws std::runtime_error
+    // when the folder cannot be watched.
+    DataWatch(const std::string& book, std::function<void()> onChange);
+    ~DataWatch();
+    DataWatch(const DataWatch&) = delete;
+    DataWatch& operator=(const DataWatch&) = delete;
+
+  private:
+    void run();
+
+    std::function<void()> onChange_;
+    int inotifyFd_ = -1;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace host

@@ -1,0 +1,57 @@
+// Ending the viewer through its own path: SIGINT, SIGTERM, a window close or
+// the end of a script put a key into the keyboard buffer; if the viewer has
+// not ended 3 s later, the host ends the process with status 1.
+//
+// The signals are taken by a signalfd on the supervisor's own thread, so no
+// signal handler runs on the machine's processor. blockTerminationSignals
+// must be called before the machine and every other thread exist, so that all
+// threads inherit the blocked mask.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace host {
+
+constexpr std::chrono::seconds END_GRACE{3};
+
+// Blocks SIGINT and SIGTERM in the calling thread (and what it starts later).
+void blockTerminationSignals();
+
+// Starts a thread with every signal blocked: the host's threads never take
+// the machine's tick.
+std::thread startHostThread(std::function<void()> body);
+
+class EndSupervisor {
+  public:
+    // enterEndKey puts the key into the running viewer's buffer; it returns
+    // false when no viewer runs (nothing to wait for then).
+    explicit EndSupervisor(std::function<bool()> enterEndKey);
+    ~EndSupervisor();
+    EndSupervisor(const EndSupervisor&) = delete;
+    EndSupervisor& operator=(const EndSupervisor&) = delete;
+
+    // From any host thread: the key, and the grace period starts.
+    void requestEnd(const char* reason);
+    // The viewer has ended: no grace period runs any more.
+    void viewerEnded();
+
+  private:
+    void run();
+    void wake();
+
+    std::function<bool()> enterEndKey_;
+    int signalFd_ = -1;
+    int wakeFd_ = -1;
+    std::mutex mutex_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;  // guarded by mutex_
+    const char* reason_ = "";                                        // guarded by mutex_
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+}  // namespace host

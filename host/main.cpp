@@ -1,0 +1,9 @@
+// folio: the viewer on the virtual PC, in a window or headless.
+#include <string>
+#include <vector>
+
+#include "host/run.h"
+
+int main(int argc, char** argv) {
+    return host::runFolio(std::vector<std::string>(argv + 1, argv + argc));
+}

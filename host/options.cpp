@@ -1,0 +1,203 @@
+#include "host/options.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+namespace host {
+
+const char USAGE_TEXT[] =
+    "usage: folio [OPTIONS] [BOOK]\n"
+    "  BOOK                the folder that holds the book's file \"data\"\n"
+    "                      (default: the current folder); the viewer runs in it\n"
+    "  --headless          no window\n"
+    "  --clock real|virtual   virtual only with --headless; default real\n"
+    "  --script FILE       drive mouse and keyboard from FILE\n"
+    "  --trace FILE        write the machine trace to FILE ('-': standard error)\n"
+    "  --no-vesa           the adapter has no VESA extension\n"
+    "  --no-mouse          no mouse driver answers\n"
+    "  --memory SIZE       the machine's heap, like 600K or 64M (default 64M)\n"
+    "  --scale N           window only: show each screen pixel as N x N\n"
+    "  --fullscreen        window only: start in desktop fullscreen (Alt+Enter toggles)\n"
+    "  --watch             restart the machine whenever the book's \"data\" changes\n"
+    "  --help, --version\n";
+
+namespace {
+
+// The scale a window can reasonably take: 640 x 16 is already past any screen.
+constexpr int MAX_SCALE = 16;
+
+std::optional<uint64_t> parseDigits(std::string_view text) {
+    uint64_t value = 0;
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+class Reader {
+  public:
+    explicit Reader(const std::vector<std::string>& args) : args_(args) {}
+
+    bool done() const { return next_ >= args_.size(); }
+    const std::string& take() { return args_[next_++]; }
+    // The value of an option: after "=" in the same word, or the next word.
+    std::optional<std::string> value(const std::optional<std::string>& inlineValue) {
+        if (inlineValue) {
+            return inlineValue;
+        }
+        if (done()) {
+            return std::nullopt;
+        }
+        return take();
+    }
+
+  private:
+    const std::vector<std::string>& args_;
+    size_t next_ = 0;
+};
+
+}  // namespace
+
+std::optional<uint32_t> parseMemorySize(const std::string& text) {
+    std::string_view digits = text;
+    uint64_t unit = 1;
+    if (!digits.empty()) {
+        char last = digits.back();
+        if (last == 'K' || last == 'k') {
+            unit = 1024;
+        } else if (last == 'M' || last == 'm') {
+            unit = 1024 * 1024;
+        }
+        if (unit != 1) {
+            digits.remove_suffix(1);
+        }
+    }
+    std::optional<uint64_t> count = parseDigits(digits);
+    if (!count || *count > std::numeric_limits<uint32_t>::max() / unit) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*count * unit);
+}
+
+ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    std::vector<std::string> positionals;
+    bool scaleGiven = false;
+    Reader reader(args);
+    bool optionsEnded = false;
+    while (!reader.done()) {
+        const std::string& word = reader.take();
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            positionals.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = word;
+        std::optional<std::string> inlineValue;
+        if (size_t equals = word.find('=');
+            word.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = word.substr(0, equals);
+            inlineValue = word.substr(equals + 1);
+        }
+        auto needValue = [&]() -> std::optional<std::string> {
+            std::optional<std::string> v = reader.value(inlineValue);
+            if (!v || v->empty()) {
+                return std::nullopt;
+            }
+            return v;
+        };
+        auto missing = [&](const char* what) { return UsageError{name + " needs " + what}; };
+        bool isFlag = name == "--help" || name == "-h" || name == "--version" ||
+                      name == "--headless" || name == "--no-vesa" || name == "--no-mouse" ||
+                      name == "--fullscreen" || name == "--watch";
+        if (isFlag && inlineValue) {
+            return UsageError{name + " takes no value"};
+        }
+        if (name == "--help" || name == "-h") {
+            return ShowHelp{};
+        } else if (name == "--version") {
+            return ShowVersion{};
+        } else if (name == "--headless") {
+            options.headless = true;
+        } else if (name == "--no-vesa") {
+            options.noVesa = true;
+        } else if (name == "--no-mouse") {
+            options.noMouse = true;
+        } else if (name == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (name == "--watch") {
+            options.watch = true;
+        } else if (name == "--clock") {
+            std::optional<std::string> v = needValue();
+            if (!v) {
+                return missing("real or virtual");
+            }
+            if (*v == "real") {
+                options.clock = ClockChoice::real;
+            } else if (*v == "virtual") {
+                options.clock = ClockChoice::virtual_;
+            } else {
+                return UsageError{"--clock is real or virtual, not \"" + *v + "\""};
+            }
+        } else if (name == "--script") {
+            options.script = needValue();
+            if (!options.script) {
+                return missing("a file");
+            }
+        } else if (name == "--trace") {
+            options.trace = needValue();
+            if (!options.trace) {
+                return missing("a file, or - for standard error");
+            }
+        } else if (name == "--memory") {
+            std::optional<std::string> v = needValue();
+            if (!v) {
+                return missing("a size, like 600K or 64M");
+            }
+            std::optional<uint32_t> bytes = parseMemorySize(*v);
+            if (!bytes) {
+                return UsageError{"--memory takes a size like 600K or 64M (under 4096M), not \"" +
+                                  *v + "\""};
+            }
+            options.heapBytes = *bytes;
+        } else if (name == "--scale") {
+            std::optional<std::string> v = needValue();
+            if (!v) {
+                return missing("a whole number from 1 to 16");
+            }
+            std::optional<uint64_t> n = parseDigits(*v);
+            if (!n || *n < 1 || *n > MAX_SCALE) {
+                return UsageError{"--scale takes a whole number from 1 to 16, not \"" + *v + "\""};
+            }
+            options.scale = static_cast<int>(*n);
+            scaleGiven = true;
+        } else {
+            return UsageError{"unknown option " + word};
+        }
+    }
+    if (positionals.size() > 1) {
+        return UsageError{"only one BOOK folder, not \"" + positionals[0] + "\" and \"" +
+                          positionals[1] + "\""};
+    }
+    if (!positionals.empty()) {
+        options.book = positionals[0];
+    }
+    if (options.clock == ClockChoice::virtual_ && !options.headless) {
+        return UsageError{"--clock virtual needs --headless"};
+    }
+    if (options.headless && (scaleGiven || options.fullscreen)) {
+        return UsageError{std::string(scaleGiven ? "--scale" : "--fullscreen") +
+                          " is for the window, not with --headless"};
+    }
+    return options;
+}
+
+}  // namespace host

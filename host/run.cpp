@@ -1,0 +1,107 @@
+#include "host/run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <variant>
+
+#include "host/end_supervisor.h"
+#include "host/headless.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "host/session.h"
+#include "host/window/window_front.h"
+
+namespace host {
+
+namespace {
+
+constexpr int USAGE_STATUS = 2;
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "folio: %s\n", message.c_str());
+    std::fprintf(stderr, "Try 'folio --help'.\n");
+    return USAGE_STATUS;
+}
+
+}  // namespace
+
+int runFolio(const std::vector<std::string>& args) {
+    ParsedCommandLine parsed = parseOptions(args);
+    if (std::holds_alternative<ShowHelp>(parsed)) {
+        std::fputs(USAGE_TEXT, stdout);
+        return 0;
+    }
+    if (std::holds_alternative<ShowVersion>(parsed)) {
+        std::printf("folio %s\n", FOLIO_VERSION);
+        return 0;
+    }
+    if (auto* error = std::get_if<UsageError>(&parsed)) {
+        return usageError(error->message);
+    }
+    const Options& options = std::get<Options>(parsed);
+
+    std::error_code fsError;
+    if (!std::filesystem::is_directory(options.book, fsError)) {
+        return usageError(options.book +
+                          " is not a folder (BOOK is the folder that holds \"data\")");
+    }
+    if (options.watch && options.script) {
+        return usageError(
+            "--watch restarts the viewer and --script drives one run; use one of them");
+    }
+
+    std::optional<Script> script;
+    if (options.script) {
+        auto loaded = loadScript(*options.script, std::filesystem::current_path().string());
+        if (auto* error = std::get_if<ScriptError>(&loaded)) {
+            if (error->line == 0) {
+                return usageError("script " + *options.script + " " + error->message);
+            }
+            return usageError("script " + *options.script + ", line " +
+                              std::to_string(error->line) + ": " + error->message);
+        }
+        script = std::get<Script>(std::move(loaded));
+    }
+
+    platform::Settings settings;
+    settings.vesaPresent = !options.noVesa;
+    settings.mousePresent = !options.noMouse;
+    settings.heapBytes = options.heapBytes;
+    settings.clock =
+        options.clock == ClockChoice::virtual_ ? platform::Clock::virtual_ : platform::Clock::real;
+    settings.directory = options.book;
+    settings.standardOutputFd = STDOUT_FILENO;
+    if (options.trace) {
+        if (*options.trace == "-") {
+            settings.traceFd = STDERR_FILENO;
+        } else {
+            settings.traceFd =
+                open(options.trace->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (settings.traceFd < 0) {
+                return usageError("cannot write the trace to " + *options.trace);
+            }
+        }
+    }
+
+    // Every thread started from here on, the machine's included, inherits the
+    // blocked mask; the supervisor takes the signals.
+    blockTerminationSignals();
+    int status;
+    try {
+        Session session(options, settings, std::move(script));
+        status = options.headless ? runHeadless(session) : runWindow(session);
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "folio: %s\n", error.what());
+        status = 1;
+    }
+    if (settings.traceFd > STDERR_FILENO) {
+        close(settings.traceFd);
+    }
+    return status;
+}
+
+}  // namespace host

@@ -1,0 +1,149 @@
+#include "host/script.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+
+#include "host/key_codes.h"
+
+namespace host {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    const char* blanks = " \t\r\f\v";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> result;
+    size_t at = 0;
+    while (true) {
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) {
+            break;
+        }
+        size_t end = text.find_first_of(" \t", at);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        result.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return result;
+}
+
+bool parseInt(std::string_view text, int& value) {
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// One line's command, or the message of what is wrong with it.
+std::variant<Command, std::string> parseLine(std::string_view line,
+                                             const std::filesystem::path& base) {
+    std::vector<std::string_view> parts = words(line);
+    std::string_view name = parts[0];
+    size_t arguments = parts.size() - 1;
+    Command command{};
+    if (name == "wait") {
+        command.kind = Command::Kind::wait;
+        if (arguments != 1 || !parseInt(parts[1], command.ticks) || command.ticks < 1) {
+            return std::string("wait takes one whole number of ticks, 1 or more");
+        }
+    } else if (name == "move") {
+        command.kind = Command::Kind::move;
+        if (arguments != 2 || !parseInt(parts[1], command.x) || !parseInt(parts[2], command.y)) {
+            return std::string("move takes two whole numbers: X Y");
+        }
+    } else if (name == "press" || name == "release") {
+        command.kind = name == "press" ? Command::Kind::press : Command::Kind::release;
+        if (arguments != 0) {
+            return std::string(name) + " takes nothing after it";
+        }
+    } else if (name == "key") {
+        command.kind = Command::Kind::key;
+        command.keyWord = ESCAPE_KEY;
+        if (arguments > 1) {
+            return std::string("key takes one character or a key name, not several");
+        }
+        if (arguments == 1) {
+            std::optional<uint16_t> keyWord = keyWordForName(parts[1]);
+            if (!keyWord) {
+                return "no key makes \"" + std::string(parts[1]) +
+                       "\" (a character, or Escape, Enter, Space, Tab, Backspace)";
+            }
+            command.keyWord = *keyWord;
+        }
+    } else if (name == "snapshot") {
+        command.kind = Command::Kind::snapshot;
+        std::string_view file = trim(line.substr(name.size()));
+        if (file.empty()) {
+            return std::string("snapshot takes a file to write");
+        }
+        std::filesystem::path path = base / std::filesystem::path(file);
+        std::error_code error;
+        std::filesystem::path folder = path.parent_path();
+        if (!std::filesystem::is_directory(folder, error)) {
+            return "snapshot: no folder " + folder.string();
+        }
+        command.file = path.lexically_normal().string();
+    } else {
+        return "unknown command \"" + std::string(name) + "\"";
+    }
+    return command;
+}
+
+}  // namespace
+
+std::variant<Script, ScriptError> parseScript(const std::string& text,
+                                              const std::string& baseDirectory) {
+    Script script;
+    std::filesystem::path base = std::filesystem::absolute(baseDirectory);
+    std::string_view rest = text;
+    int lineNumber = 0;
+    while (!rest.empty()) {
+        ++lineNumber;
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        line = trim(line.substr(0, line.find('#')));
+        if (line.empty()) {
+            continue;
+        }
+        std::variant<Command, std::string> parsed = parseLine(line, base);
+        if (auto* message = std::get_if<std::string>(&parsed)) {
+            return ScriptError{lineNumber, *message};
+        }
+        Command command = std::get<Command>(parsed);
+        command.line = lineNumber;
+        script.commands.push_back(std::move(command));
+    }
+    return script;
+}
+
+std::variant<Script, ScriptError> loadScript(const std::string& path,
+                                             const std::string& baseDirectory) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        return ScriptError{0, "is a folder, not a script"};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return ScriptError{0, "cannot be read"};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        return ScriptError{0, "cannot be read"};
+    }
+    return parseScript(text.str(), baseDirectory);
+}
+
+}  // namespace host

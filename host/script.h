@@ -1,0 +1,58 @@
+// Input scripts: one command per line that drives the machine's mouse and
+// keyboard, lets ticks pass and takes snapshots. Blank lines and text after
+// '#' are ignored.
+//
+//   wait N          let N timer ticks pass (N >= 1)
+//   move X Y        the mouse stands at (X, Y) from now on
+//   press           the left button is down from now on
+//   release         the left button is up from now on
+//   key [C]         a key that makes C enters the keyboard buffer (default
+//                   Escape; also Enter, Space, Tab, Backspace by name)
+//   snapshot FILE   the screen as a 640 x 480 RGB PNG
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+class Machine;
+}
+
+namespace host {
+
+struct Command {
+    enum class Kind { wait, move, press, release, key, snapshot };
+    Kind kind;
+    int line = 0;          // where it stands in the script, from 1
+    int ticks = 0;         // wait
+    int x = 0, y = 0;      // move
+    uint16_t keyWord = 0;  // key
+    std::string file;      // snapshot: absolute
+};
+
+struct Script {
+    std::vector<Command> commands;
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;
+};
+
+// Parses the text of a script. A relative snapshot file is made absolute
+// against baseDirectory (where folio started); its folder must exist.
+std::variant<Script, ScriptError> parseScript(const std::string& text,
+                                              const std::string& baseDirectory);
+
+// Reads and parses the file; an unreadable file is an error at line 0.
+std::variant<Script, ScriptError> loadScript(const std::string& path,
+                                             const std::string& baseDirectory);
+
+// Runs the commands against the machine, in order, from the calling host
+// thread. A snapshot that cannot be written is said on standard error; the
+// result is false when any was not written.
+bool runScript(const Script& script, platform::Machine& machine);
+
+}  // namespace host

@@ -1,0 +1,73 @@
+// One run of folio: the machine (replaced by a fresh one when --watch sees a
+// new "data"), the requests to end or restart it, and the supervisor that
+// turns signals into keys. The host's front (headless or window) drives it
+// from the main thread.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/data_watch.h"
+#include "host/end_supervisor.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class Session {
+  public:
+    // Constructs the first machine before any host thread exists.
+    Session(const Options& options, const platform::Settings& settings,
+            std::optional<Script> script);
+    ~Session();
+
+    const Options& options() const { return options_; }
+    const std::optional<Script>& script() const { return script_; }
+
+    // Main thread only. The machine of the current run.
+    platform::Machine& machine() { return *machine_; }
+    // Starts the viewer on the current machine; on a restart, first replaces
+    // the machine by a fresh one.
+    void startViewer();
+    // After the viewer has ended: its status, with the host's cause of a
+    // start-up failure said on standard error.
+    int finishRun();
+
+    // From any host thread: Escape into the running viewer and the grace
+    // period, or, when none runs, an end to the whole session.
+    void requestEnd(const char* reason);
+    // From the --watch thread: "data" changed.
+    void requestRestart();
+
+    // What the front does after a run has ended.
+    enum class Next { restart, waitForChange, quit };
+    Next afterRun(int status);
+    // Blocks until a restart or an end is requested (headless, between runs).
+    Next waitForRequest();
+    // Non-blocking form for the window's loop; nullopt while nothing is asked.
+    std::optional<Next> pendingRequest();
+    bool quitRequested();
+
+  private:
+    bool enterEndKey();
+
+    Options options_;
+    platform::Settings settings_;
+    std::optional<Script> script_;
+    bool started_ = false;  // main thread
+
+    std::mutex mutex_;  // guards machine_ swaps against other threads' keys, and the flags
+    std::condition_variable requested_;
+    std::unique_ptr<platform::Machine> machine_;
+    bool restartRequested_ = false;
+    bool quitRequested_ = false;
+
+    std::unique_ptr<EndSupervisor> supervisor_;
+    std::unique_ptr<DataWatch> watch_;
+};
+
+}  // namespace host

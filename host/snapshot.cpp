@@ -1,0 +1,33 @@
+#include "host/snapshot.h"
+
+#include "host/screen_image.h"
+#include "platform/machine.h"
+#include "tools/png/png_image.h"
+
+namespace host {
+
+std::vector<uint8_t> captureScreen(const platform::Machine& machine) {
+    std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
+    uint16_t mode = machine.videoMode();
+    if (mode != PICTURE_MODE) {
+        convertScreen(mode, nullptr, nullptr, rgb.data());
+        return rgb;
+    }
+    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    uint8_t dac[platform::DAC_ENTRIES * 3];
+    machine.copyDisplayMemory(memory.data(), 0, static_cast<uint32_t>(memory.size()));
+    machine.copyDac(dac);
+    convertScreen(mode, memory.data(), dac, rgb.data());
+    return rgb;
+}
+
+std::string writeSnapshot(const platform::Machine& machine, const std::string& path) {
+    try {
+        png::writeRgb(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, captureScreen(machine));
+    } catch (const png::Error& error) {
+        return error.what();
+    }
+    return {};
+}
+
+}  // namespace host

@@ -1,0 +1,20 @@
+// A script's snapshot: the machine's screen written as a 640 x 480 RGB PNG.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Machine;
+}
+
+namespace host {
+
+// The machine's screen as it looks now: 640 x 480 RGB, rows top first.
+std::vector<uint8_t> captureScreen(const platform::Machine& machine);
+
+// Writes the screen to path; empty on success, else what went wrong.
+std::string writeSnapshot(const platform::Machine& machine, const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,39 @@
+#include "host/window/screen_changes.h"
+
+#include <cstring>
+
+#include "host/screen_image.h"
+#include "platform/machine.h"
+
+namespace host {
+
+bool ScreenChanges::changed(const platform::Machine& machine) {
+    constexpr uint32_t SCREEN_BYTES = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
+    if (memory_.empty()) {
+        memory_.resize(SCREEN_BYTES);
+        latest_.resize(SCREEN_BYTES);
+        dac_.resize(platform::DAC_ENTRIES * 3);
+    }
+    uint64_t generation = machine.displayGeneration();
+    uint16_t mode = machine.videoMode();
+    bool outside = !known_ || generation != generation_ || mode != mode_;
+    if (mode != PICTURE_MODE) {
+        // Nothing but black to show: display memory does not matter.
+        generation_ = generation;
+        mode_ = mode;
+        known_ = true;
+        return outside;
+    }
+    machine.copyDisplayMemory(latest_.data(), 0, SCREEN_BYTES);
+    if (!outside && std::memcmp(latest_.data(), memory_.data(), SCREEN_BYTES) == 0) {
+        return false;
+    }
+    memory_.swap(latest_);
+    machine.copyDac(dac_.data());
+    generation_ = generation;
+    mode_ = mode;
+    known_ = true;
+    return true;
+}
+
+}  // namespace host

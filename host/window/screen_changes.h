@@ -1,0 +1,36 @@
+// Tells the window whether the machine's screen changed since it was last
+// shown: the display generation (mode sets, window moves, DAC writes) and the
+// content of display memory itself (which the viewer writes without either).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+class Machine;
+}
+
+namespace host {
+
+class ScreenChanges {
+  public:
+    // True when the screen differs from the last time this returned true (or
+    // was forgotten); the latest display memory and DAC are kept then.
+    bool changed(const platform::Machine& machine);
+    // The next call reports a change (a new machine, an exposed window).
+    void forget() { known_ = false; }
+
+    uint16_t mode() const { return mode_; }
+    const uint8_t* displayMemory() const { return memory_.data(); }
+    const uint8_t* dac() const { return dac_.data(); }
+
+  private:
+    bool known_ = false;
+    uint64_t generation_ = 0;
+    uint16_t mode_ = 0;
+    std::vector<uint8_t> memory_;
+    std::vector<uint8_t> latest_;
+    std::vector<uint8_t> dac_;
+};
+
+}  // namespace host

@@ -1,0 +1,309 @@
+#include "host/window/window_front.h"
+
+#include <SDL.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "host/end_supervisor.h"
+#include "host/screen_image.h"
+#include "host/session.h"
+#include "host/window/keyboard.h"
+#include "host/window/scaling.h"
+#include "host/window/screen_changes.h"
+
+namespace host {
+
+namespace {
+
+constexpr int NO_WINDOW_STATUS = 2;
+constexpr uint8_t TEXT_MODE = 0x03;
+constexpr uint16_t LEFT_BUTTON = 1;
+constexpr uint16_t RIGHT_BUTTON = 2;
+// How long the loop sleeps in wait for events when nothing is drawn: about
+// one refresh, so that a change of the screen shows within one.
+constexpr int IDLE_WAIT_MS = 16;
+
+// The book's folder name, for the title.
+std::string bookTitle(const std::string& book) {
+    std::filesystem::path path = std::filesystem::absolute(book).lexically_normal();
+    std::string name = path.filename().string();
+    if (name.empty()) {
+        name = path.parent_path().filename().string();
+    }
+    return name.empty() ? "folio" : name + " - folio";
+}
+
+// FOLIO_PRESENT_LOG names a file that gets one line per presented frame: the
+// host's CLOCK_REALTIME in nanoseconds and the colour at the screen's centre.
+// The click-to-photon measurement reads it.
+class PresentLog {
+  public:
+    PresentLog() {
+        if (const char* path = std::getenv("FOLIO_PRESENT_LOG")) {
+            file_ = std::fopen(path, "w");
+        }
+    }
+    ~PresentLog() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+    void presented(const std::vector<uint8_t>& rgb) {
+        if (file_ == nullptr) {
+            return;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        size_t centre = (SCREEN_PIXELS_HIGH / 2 * SCREEN_PIXELS_WIDE + SCREEN_PIXELS_WIDE / 2) * 3;
+        std::fprintf(file_, "%lld %02x%02x%02x\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, rgb[centre],
+                     rgb[centre + 1], rgb[centre + 2]);
+        std::fflush(file_);
+    }
+
+  private:
+    FILE* file_ = nullptr;
+};
+
+struct SdlDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+class Window {
+  public:
+    explicit Window(Session& session) : session_(session) {}
+    ~Window() {
+        texture_.reset();
+        renderer_.reset();
+        window_.reset();
+        SDL_Quit();
+    }
+
+    // False (said on standard error) when no window can be opened.
+    bool open();
+    int run();
+
+  private:
+    void handle(const SDL_Event& event);
+    void present();
+    void moveMouse(int windowX, int windowY);
+
+    Session& session_;
+    std::unique_ptr<SDL_Window, SdlDeleter> window_;
+    std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
+    std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+    ScreenChanges changes_;
+    std::vector<uint8_t> rgb_ = std::vector<uint8_t>(SCREEN_RGB_BYTES);
+    PresentLog log_;
+    Placement placement_;
+    bool redraw_ = true;
+    bool cursorShown_ = true;
+    bool sawPicture_ = false;
+    uint16_t buttons_ = 0;
+};
+
+bool Window::open() {
+    // The session's supervisor takes SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
+                     SDL_GetError());
+        return false;
+    }
+    const Options& options = session_.options();
+    int scale = 1;
+    if (options.scale) {
+        scale = *options.scale;
+    } else {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            scale = fittingScale(usable.w, usable.h);
+        }
+    }
+    uint32_t flags =
+        SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
+                                   SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
+                                   SCREEN_PIXELS_HIGH * scale, flags));
+    if (window_) {
+        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    }
+    if (renderer_) {
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
+                                         SDL_TEXTUREACCESS_STREAMING, SCREEN_PIXELS_WIDE,
+                                         SCREEN_PIXELS_HIGH));
+    }
+    if (!texture_) {
+        std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
+                     SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void Window::moveMouse(int windowX, int windowY) {
+    ScreenPoint point = screenPointAt(placement_, windowX, windowY);
+    bool over = point.x >= 0 && point.x < SCREEN_PIXELS_WIDE && point.y >= 0 &&
+                point.y < SCREEN_PIXELS_HIGH;
+    if (over == cursorShown_) {
+        SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
+        cursorShown_ = !over;
+    }
+    session_.machine().moveMouse(point.x, point.y);
+}
+
+void Window::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            session_.requestEnd("the window's close");
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                session_.requestEnd("the window's close");
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                redraw_ = true;
+            } else if (event.window.event == SDL_WINDOWEVENT_LEAVE && !cursorShown_) {
+                SDL_ShowCursor(SDL_ENABLE);
+                cursorShown_ = true;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            moveMouse(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? LEFT_BUTTON
+                           : event.button.button == SDL_BUTTON_RIGHT ? RIGHT_BUTTON
+                                                                     : 0;
+            if (bit == 0) {
+                break;
+            }
+            moveMouse(event.button.x, event.button.y);
+            buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
+            session_.machine().setMouseButtons(buttons_);
+            break;
+        }
+        case SDL_KEYDOWN:
+            if (isFullscreenToggle(event.key.keysym)) {
+                if (event.key.repeat == 0) {
+                    bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+                    SDL_SetWindowFullscreen(window_.get(),
+                                            full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    redraw_ = true;
+                }
+            } else if (std::optional<uint16_t> word = keyWordForSdlKey(event.key.keysym)) {
+                session_.machine().enterKey(*word);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::present() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    placement_ = placePicture(width, height);
+    convertScreen(changes_.mode(), changes_.displayMemory(), changes_.dac(), rgb_.data());
+    SDL_UpdateTexture(texture_.get(), nullptr, rgb_.data(), SCREEN_PIXELS_WIDE * 3);
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_Rect target{placement_.x, placement_.y, placement_.width, placement_.height};
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    SDL_RenderPresent(renderer_.get());
+    log_.presented(rgb_);
+}
+
+int Window::run() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    placement_ = placePicture(width, height);
+
+    std::thread scriptThread;
+    auto startRun = [&] {
+        session_.startViewer();
+        changes_.forget();
+        sawPicture_ = false;
+        if (session_.script()) {
+            scriptThread = startHostThread([this] {
+                platform::Machine& machine = session_.machine();
+                machine.waitUntilIdle();
+                runScript(*session_.script(), machine);
+                if (!machine.hasEnded()) {
+                    session_.requestEnd("the end of the script");
+                }
+            });
+        }
+    };
+    startRun();
+    bool running = true;
+    int status = 0;
+    while (true) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, IDLE_WAIT_MS)) {
+            handle(event);
+            while (SDL_PollEvent(&event)) {
+                handle(event);
+            }
+        }
+        if (running) {
+            platform::Machine& machine = session_.machine();
+            uint16_t mode = machine.videoMode();
+            sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
+            // The viewer's own end: text mode after its picture closes the window.
+            if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
+                SDL_HideWindow(window_.get());
+            }
+            if (changes_.changed(machine) || redraw_) {
+                redraw_ = false;
+                present();
+            }
+            if (machine.hasEnded()) {
+                if (scriptThread.joinable()) {
+                    scriptThread.join();
+                }
+                status = session_.finishRun();
+                Session::Next next = session_.afterRun(status);
+                if (next == Session::Next::quit) {
+                    return status;
+                }
+                if (next == Session::Next::restart) {
+                    startRun();
+                } else {
+                    running = false;
+                }
+            }
+        } else if (std::optional<Session::Next> next = session_.pendingRequest()) {
+            if (*next == Session::Next::quit) {
+                return status;
+            }
+            running = true;
+            startRun();
+        } else if (redraw_) {
+            redraw_ = false;
+            present();
+        }
+    }
+}
+
+}  // namespace
+
+int runWindow(Session& session) {
+    Window window(session);
+    if (!window.open()) {
+        return NO_WINDOW_STATUS;
+    }
+    return window.run();
+}
+
+}  // namespace host

@@ -1,0 +1,126 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace host {
+namespace {
+
+using Args = std::vector<std::string>;
+
+Options parsedOptions(const Args& args) {
+    ParsedCommandLine parsed = parseOptions(args);
+    if (auto* error = std::get_if<UsageError>(&parsed)) {
+        ADD_FAILURE() << "unexpected error: " << error->message;
+    }
+    EXPECT_TRUE(std::holds_alternative<Options>(parsed));
+    return std::holds_alternative<Options>(parsed) ? std::get<Options>(parsed) : Options{};
+}
+
+TEST(Options, DefaultsWithoutArguments) {
+    Options options = parsedOptions({});
+    EXPECT_EQ(options.book, ".");
+    EXPECT_FALSE(options.headless);
+    EXPECT_EQ(options.clock, ClockChoice::real);
+    EXPECT_FALSE(options.script);
+    EXPECT_FALSE(options.trace);
+    EXPECT_FALSE(options.noVesa);
+    EXPECT_FALSE(options.noMouse);
+    EXPECT_EQ(options.heapBytes, 64u << 20);
+    EXPECT_FALSE(options.scale);
+    EXPECT_FALSE(options.fullscreen);
+    EXPECT_FALSE(options.watch);
+}
+
+TEST(Options, EveryOptionInBothForms) {
+    Options options =
+        parsedOptions({"--headless", "--clock", "virtual", "--script=s.txt", "--trace", "-",
+                       "--no-vesa", "--no-mouse", "--memory", "600K", "--watch", "books/one"});
+    EXPECT_EQ(options.book, "books/one");
+    EXPECT_TRUE(options.headless);
+    EXPECT_EQ(options.clock, ClockChoice::virtual_);
+    EXPECT_EQ(options.script, "s.txt");
+    EXPECT_EQ(options.trace, "-");
+    EXPECT_TRUE(options.noVesa);
+    EXPECT_TRUE(options.noMouse);
+    EXPECT_EQ(options.heapBytes, 600u * 1024);
+    EXPECT_TRUE(options.watch);
+
+    Options window = parsedOptions({"--scale=3", "--fullscreen", "--", "--odd-name"});
+    EXPECT_EQ(window.scale, 3);
+    EXPECT_TRUE(window.fullscreen);
+    EXPECT_EQ(window.book, "--odd-name");
+}
+
+TEST(Options, HelpAndVersion) {
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"--help"})));
+    EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"book", "-h"})));
+    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parseOptions({"--version"})));
+}
+
+TEST(Options, MemorySizes) {
+    struct Case {
+        std::string text;
+        std::optional<uint32_t> bytes;
+    };
+    const Case cases[] = {
+        {"600K", 600u * 1024},
+        {"64M", 64u << 20},
+        {"64m", 64u << 20},
+        {"1k", 1024},
+        {"4095M", 4095u << 20},
+        {"12345", 12345},
+        {"0", 0},
+        {"4096M", std::nullopt},
+        {"4194304K", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"", std::nullopt},
+        {"K", std::nullopt},
+        {"-1M", std::nullopt},
+        {"1.5M", std::nullopt},
+        {"64MB", std::nullopt},
+        {"1G", std::nullopt},
+        {" 64M", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseMemorySize(c.text), c.bytes) << "\"" << c.text << "\"";
+    }
+}
+
+TEST(Options, MistakesSayWhatIsWrong) {
+    struct Case {
+        Args args;
+        std::string saying;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--clock"}, "--clock needs"},
+        {{"--headless", "--clock", "fast"}, "real or virtual, not \"fast\""},
+        {{"--clock", "virtual"}, "--clock virtual needs --headless"},
+        {{"--script"}, "--script needs a file"},
+        {{"--script="}, "--script needs a file"},
+        {{"--trace"}, "--trace needs"},
+        {{"--memory", "lots"}, "--memory takes a size"},
+        {{"--memory"}, "--memory needs"},
+        {{"--scale", "0"}, "--scale takes a whole number from 1 to 16, not \"0\""},
+        {{"--scale", "17"}, "not \"17\""},
+        {{"--scale", "2x"}, "not \"2x\""},
+        {{"--headless", "--scale", "2"}, "--scale is for the window"},
+        {{"--headless", "--fullscreen"}, "--fullscreen is for the window"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"one", "two"}, "only one BOOK folder"},
+    };
+    for (const Case& c : cases) {
+        ParsedCommandLine parsed = parseOptions(c.args);
+        auto* error = std::get_if<UsageError>(&parsed);
+        ASSERT_NE(error, nullptr) << c.args[0];
+        EXPECT_NE(error->message.find(c.saying), std::string::npos)
+            << "got \"" << error->message << "\", wanted \"" << c.saying << "\"";
+    }
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,58 @@
+#include "host/screen_image.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace host {
+namespace {
+
+TEST(ScreenImage, EverySixBitLevelSpansTheEightBitRange) {
+    EXPECT_EQ(dacComponentTo8Bit(0), 0);
+    EXPECT_EQ(dacComponentTo8Bit(63), 255);
+    for (int v = 0; v < 64; ++v) {
+        uint8_t shown = dacComponentTo8Bit(static_cast<uint8_t>(v));
+        EXPECT_EQ(shown >> 2, v) << v;      // the level itself on top
+        EXPECT_EQ(shown & 3, v >> 4) << v;  // its top bits repeated below
+        if (v > 0) {
+            EXPECT_GT(shown, dacComponentTo8Bit(static_cast<uint8_t>(v - 1)));
+        }
+    }
+}
+
+// Display memory with a different index at each place and a DAC with three
+// independent ramps: every pixel must show its own entry.
+TEST(ScreenImage, PictureModeShowsEachPixelThroughTheDac) {
+    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    for (size_t i = 0; i < memory.size(); ++i) {
+        memory[i] = static_cast<uint8_t>((i / SCREEN_PIXELS_WIDE) * 7 + i % SCREEN_PIXELS_WIDE);
+    }
+    uint8_t dac[768];
+    for (int e = 0; e < 256; ++e) {
+        dac[e * 3] = static_cast<uint8_t>(e % 64);
+        dac[e * 3 + 1] = static_cast<uint8_t>(63 - e % 64);
+        dac[e * 3 + 2] = static_cast<uint8_t>(e / 4);
+    }
+    std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
+    convertScreen(PICTURE_MODE, memory.data(), dac, rgb.data());
+    for (size_t i = 0; i < memory.size(); ++i) {
+        int e = memory[i];
+        ASSERT_EQ(rgb[i * 3], dacComponentTo8Bit(dac[e * 3])) << i;
+        ASSERT_EQ(rgb[i * 3 + 1], dacComponentTo8Bit(dac[e * 3 + 1])) << i;
+        ASSERT_EQ(rgb[i * 3 + 2], dacComponentTo8Bit(dac[e * 3 + 2])) << i;
+    }
+}
+
+TEST(ScreenImage, OtherModesAreBlack) {
+    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH, 5);
+    uint8_t dac[768];
+    std::fill(std::begin(dac), std::end(dac), 40);
+    for (uint16_t mode : {0x03, 0x13, 0x100, 0x103, 0x01}) {
+        std::vector<uint8_t> rgb(SCREEN_RGB_BYTES, 0xAA);
+        convertScreen(mode, memory.data(), dac, rgb.data());
+        EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), SCREEN_RGB_BYTES) << mode;
+    }
+}
+
+}  // namespace
+}  // namespace host

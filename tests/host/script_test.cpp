@@ -1,0 +1,142 @@
+#include "host/script.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own per test, with a subfolder for snapshots.
+class ScriptTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        base_ = fs::temp_directory_path() / ("folio-script-" + std::to_string(getpid()));
+        fs::create_directories(base_ / "shots");
+    }
+    void TearDown() override { fs::remove_all(base_); }
+
+    Script parsed(const std::string& text) {
+        auto result = parseScript(text, base_.string());
+        if (auto* error = std::get_if<ScriptError>(&result)) {
+            ADD_FAILURE() << "line " << error->line << ": " << error->message;
+            return {};
+        }
+        return std::get<Script>(result);
+    }
+
+    fs::path base_;
+};
+
+TEST_F(ScriptTest, EveryCommandWithItsLineAndArguments) {
+    Script script = parsed(
+        "# a demonstration\n"
+        "\n"
+        "wait 3\n"
+        "  move 320 -5   # off the top: the driver clamps\n"
+        "press\n"
+        "release\r\n"
+        "key\n"
+        "key a\n"
+        "\tkey Enter\n"
+        "key ?\n"
+        "snapshot shots/page one.png\n"
+        "snapshot " +
+        base_.string() + "/shots/../x.png");
+    using K = Command::Kind;
+    struct Expected {
+        K kind;
+        int line;
+        int ticks, x, y;
+        uint16_t keyWord;
+        std::string file;
+    };
+    const Expected expected[] = {
+        {K::wait, 3, 3, 0, 0, 0, ""},
+        {K::move, 4, 0, 320, -5, 0, ""},
+        {K::press, 5, 0, 0, 0, 0, ""},
+        {K::release, 6, 0, 0, 0, 0, ""},
+        {K::key, 7, 0, 0, 0, 0x011B, ""},
+        {K::key, 8, 0, 0, 0, 0x1E61, ""},
+        {K::key, 9, 0, 0, 0, 0x1C0D, ""},
+        {K::key, 10, 0, 0, 0, 0x353F, ""},
+        {K::snapshot, 11, 0, 0, 0, 0, (base_ / "shots/page one.png").string()},
+        {K::snapshot, 12, 0, 0, 0, 0, (base_ / "x.png").string()},
+    };
+    ASSERT_EQ(script.commands.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Command& got = script.commands[i];
+        const Expected& want = expected[i];
+        EXPECT_EQ(got.kind, want.kind) << "command " << i;
+        EXPECT_EQ(got.line, want.line) << "command " << i;
+        EXPECT_EQ(got.ticks, want.ticks) << "command " << i;
+        EXPECT_EQ(got.x, want.x) << "command " << i;
+        EXPECT_EQ(got.y, want.y) << "command " << i;
+        EXPECT_EQ(got.keyWord, want.keyWord) << "command " << i;
+        EXPECT_EQ(got.file, want.file) << "command " << i;
+    }
+}
+
+TEST_F(ScriptTest, EmptyAndCommentOnlyScriptsHaveNoCommands) {
+    EXPECT_TRUE(parsed("").commands.empty());
+    EXPECT_TRUE(parsed("\n  \n# nothing\n\t# still nothing\n").commands.empty());
+}
+
+TEST_F(ScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string saying;
+    };
+    const Case cases[] = {
+        {"jump 3", 1, "unknown command \"jump\""},
+        {"Wait 3", 1, "unknown command \"Wait\""},
+        {"wait 1\n\nwait", 3, "wait takes one whole number of ticks, 1 or more"},
+        {"wait 0", 1, "1 or more"},
+        {"wait -2", 1, "1 or more"},
+        {"wait 2.5", 1, "1 or more"},
+        {"wait 99999999999", 1, "1 or more"},
+        {"wait 1 2", 1, "1 or more"},
+        {"# ok\nmove 1", 2, "move takes two whole numbers"},
+        {"move 1 2 3", 1, "move takes two whole numbers"},
+        {"move a 2", 1, "move takes two whole numbers"},
+        {"press now", 1, "press takes nothing after it"},
+        {"release 1", 1, "release takes nothing after it"},
+        {"key a b", 1, "not several"},
+        {"key Esc", 1, "no key makes \"Esc\""},
+        {"key \xC3\xA9", 1, "no key makes"},
+        {"snapshot", 1, "snapshot takes a file"},
+        {"snapshot   # no file", 1, "snapshot takes a file"},
+        {"wait 1\nsnapshot missing/x.png", 2, "no folder"},
+    };
+    for (const Case& c : cases) {
+        auto result = parseScript(c.text, base_.string());
+        auto* error = std::get_if<ScriptError>(&result);
+        ASSERT_NE(error, nullptr) << c.text;
+        EXPECT_EQ(error->line, c.line) << c.text;
+        EXPECT_NE(error->message.find(c.saying), std::string::npos)
+            << c.text << ": got \"" << error->message << "\"";
+    }
+}
+
+TEST_F(ScriptTest, UnreadableFilesAreErrorsBeforeAnyLine) {
+    auto missing = loadScript((base_ / "none.txt").string(), base_.string());
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(missing));
+    EXPECT_EQ(std::get<ScriptError>(missing).line, 0);
+
+    auto folder = loadScript((base_ / "shots").string(), base_.string());
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(folder));
+    EXPECT_NE(std::get<ScriptError>(folder).message.find("folder"), std::string::npos);
+
+    std::ofstream((base_ / "good.txt").string()) << "wait 2\nkey\n";
+    auto good = loadScript((base_ / "good.txt").string(), base_.string());
+    ASSERT_TRUE(std::holds_alternative<Script>(good));
+    EXPECT_EQ(std::get<Script>(good).commands.size(), 2u);
+}
+
+}  // namespace
+}  // namespace host
