@@ -10,6 +10,7 @@
 #include "content/loaders.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
+#include "host/snapshot.h"
 #include "platform/machine.h"
 #include "pointer/sprite.h"
 #include "render/text.h"
@@ -31,22 +32,6 @@ std::filesystem::path makeLinkFolder(const std::filesystem::path& data) {
 }
 
 }  // namespace
-
-RgbFrame screenImage(const platform::Machine& machine) {
-    std::vector<uint8_t> memory(PICTURE_SIZE);
-    machine.copyDisplayMemory(memory.data(), 0, PICTURE_SIZE);
-    uint8_t dac[platform::DAC_ENTRIES * 3];
-    machine.copyDac(dac);
-    RgbFrame frame;
-    frame.rgb.resize(static_cast<size_t>(PICTURE_SIZE) * 3);
-    for (size_t i = 0; i < memory.size(); ++i) {
-        for (size_t c = 0; c < 3; ++c) {
-            uint8_t v = dac[memory[i] * 3 + c] & 63;
-            frame.rgb[i * 3 + c] = static_cast<uint8_t>((v << 2) | (v >> 4));
-        }
-    }
-    return frame;
-}
 
 ViewerPages::ViewerPages(const std::string& dataPath) {
     std::filesystem::path data = dataPath;
@@ -98,7 +83,8 @@ int ViewerPages::pageCount() const {
 RgbFrame ViewerPages::show(int n) {
     loadPage(n);
     showPage();
-    return screenImage(*machine_);
+    // The screen as a folio snapshot takes it.
+    return RgbFrame{host::captureScreen(*machine_)};
 }
 
 }  // namespace inspect

@@ -21,10 +21,6 @@ struct RgbFrame {
     std::vector<uint8_t> rgb;
 };
 
-// The display memory of mode 0x101 through the DAC, each 6-bit component
-// widened to 8 bits as (v << 2) | (v >> 4).
-RgbFrame screenImage(const platform::Machine& machine);
-
 class ViewerPages {
   public:
     // Sets the machine up on the book at dataPath; a file not named "data" is
