@@ -1,0 +1,273 @@
+#include "tools/pack/build/book_builder.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "tools/pack/build/build_error.h"
+#include "tools/pack/build/default_resources.h"
+#include "tools/pack/build/page_picture.h"
+#include "tools/pack/build/psf_font.h"
+#include "tools/pack/build/shade_tables.h"
+#include "tools/pack/build/text_encoder.h"
+#include "tools/png/png_image.h"
+
+namespace pack {
+namespace {
+
+constexpr int INVISIBLE_KIND = 1;
+constexpr int BUTTON_HEIGHT = 16;
+constexpr int LOWEST_BUTTON_TOP = SCREEN_HEIGHT - BUTTON_HEIGHT;
+
+int buttonWidth(size_t labelLength) {
+    return CELL_WIDTH * (static_cast<int>(labelLength) + 2);
+}
+
+bool fitsInt16(int64_t v) {
+    return v >= INT16_MIN && v <= INT16_MAX;
+}
+
+std::string pageName(const ManifestPage& page) {
+    return "page '" + page.id.value + "'";
+}
+
+std::map<std::string, int> pageNumbers(const Manifest& m) {
+    if (m.pages.empty()) {
+        throw BuildError(m.path + ": the book has no pages (add [[page]] tables)");
+    }
+    if (m.pages.size() > static_cast<size_t>(MAX_PAGES)) {
+        throw errorAt(m.path, m.pages[MAX_PAGES].line,
+                      "page " + std::to_string(MAX_PAGES + 1) + " is one too many: a book holds " +
+                          std::to_string(MAX_PAGES) + " pages");
+    }
+    std::map<std::string, int> numbers;
+    for (size_t k = 0; k < m.pages.size(); ++k) {
+        const Located& id = m.pages[k].id;
+        if (id.value.empty())
+            throw errorAt(m.path, id.line, "a page id must not be empty");
+        auto [at, added] = numbers.emplace(id.value, static_cast<int>(k));
+        if (!added) {
+            throw errorAt(m.path, id.line,
+                          "the page id '" + id.value + "' is taken already (by page " +
+                              std::to_string(at->second) + ", line " +
+                              std::to_string(m.pages[at->second].id.line) + ")");
+        }
+    }
+    return numbers;
+}
+
+png::Image readPicture(const Manifest& m, const Located& where, const char* what) {
+    try {
+        return png::read(m.resolve(where.value));
+    } catch (const png::Error& e) {
+        throw errorAt(m.path, where.line, std::string("cannot read the ") + what + ": " + e.what());
+    }
+}
+
+PsfFont readFont(const Manifest& m, const BuildOptions& options, std::string& name) {
+    if (!m.font) {
+        name = options.defaultFont;
+        if (!std::filesystem::exists(name)) {
+            throw BuildError(name +
+                             ": the default font is missing (install the package "
+                             "console-setup-linux, or name a font in [book])");
+        }
+        return readPsfFont(name);
+    }
+    name = m.resolve(m.font->value);
+    try {
+        return readPsfFont(name);
+    } catch (const BuildError& e) {
+        throw errorAt(m.path, m.font->line, e.what());
+    }
+}
+
+book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
+                               const std::map<std::string, int>& numbers, TextEncoder& encoder) {
+    book::HotspotEntry entry;
+    auto target = numbers.find(h.to.value);
+    if (target == numbers.end()) {
+        throw errorAt(m.path, h.to.line, "no page has the id '" + h.to.value + "'");
+    }
+    entry.target = static_cast<int16_t>(target->second);
+    std::array<int64_t, 4> rect{};
+    if (h.button) {
+        entry.kind = BUTTON_KIND;
+        try {
+            entry.label = encoder.encodeLabel(h.label);
+        } catch (const TextError& e) {
+            throw errorAt(m.path, h.labelLine, e.what());
+        }
+        int64_t x1 = h.at[0], y1 = h.at[1];
+        int width = buttonWidth(entry.label.size());
+        if (x1 < 0 || x1 + width > SCREEN_WIDTH || y1 < 0 || y1 > LOWEST_BUTTON_TOP) {
+            throw errorAt(m.path, h.atLine,
+                          "the button at (" + std::to_string(x1) + ", " + std::to_string(y1) +
+                              ") leaves the screen: with its label it is " + std::to_string(width) +
+                              " x " + std::to_string(BUTTON_HEIGHT) + ", so x must lie from 0 to " +
+                              std::to_string(SCREEN_WIDTH - width) + " and y from 0 to " +
+                              std::to_string(LOWEST_BUTTON_TOP));
+        }
+        rect = {x1, y1, x1 + width, y1 + BUTTON_HEIGHT};
+    } else {
+        entry.kind = INVISIBLE_KIND;
+    }
+    if (h.rect) {
+        rect = *h.rect;
+        if (!std::all_of(rect.begin(), rect.end(), fitsInt16)) {
+            throw errorAt(m.path, h.rectLine, "a rect's numbers must lie from -32768 to 32767");
+        }
+        // Edges do not count, so a click needs a pixel strictly between them.
+        if (rect[2] - rect[0] < 2 || rect[3] - rect[1] < 2) {
+            throw errorAt(m.path, h.rectLine,
+                          "the rect [x1, y1, x2, y2] holds no point: x2 must exceed x1 + 1 and "
+                          "y2 must exceed y1 + 1");
+        }
+    }
+    entry.x1 = static_cast<int16_t>(rect[0]);
+    entry.y1 = static_cast<int16_t>(rect[1]);
+    entry.x2 = static_cast<int16_t>(rect[2]);
+    entry.y2 = static_cast<int16_t>(rect[3]);
+    return entry;
+}
+
+void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, TextEncoder& encoder,
+               book::Book& out) {
+    for (size_t k = 0; k < m.pages.size(); ++k) {
+        const ManifestPage& page = m.pages[k];
+        book::Page& made = out.pages[k];
+        if (page.text && !page.text->empty()) {
+            try {
+                made.text = encoder.encodeText(*page.text);
+            } catch (const TextError& e) {
+                throw errorAt(m.path, page.textFirstLine + e.line, e.what());
+            }
+        }
+        if (page.hotspots.size() > static_cast<size_t>(MAX_HOTSPOTS)) {
+            throw errorAt(m.path, page.hotspots[MAX_HOTSPOTS].line,
+                          pageName(page) + " has more than " + std::to_string(MAX_HOTSPOTS) +
+                              " hotspots (buttons and areas together)");
+        }
+        for (const ManifestHotspot& h : page.hotspots) {
+            made.hotspots.push_back(makeHotspot(m, h, numbers, encoder));
+        }
+    }
+}
+
+void makePicture(const Manifest& m, const ManifestPage& page, bool dither, book::Page& made) {
+    png::Image image = readPicture(m, page.picture, "picture");
+    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
+        throw errorAt(m.path, page.picture.line,
+                      m.resolve(page.picture.value) + ": the picture is " +
+                          std::to_string(image.width) + " x " + std::to_string(image.height) +
+                          "; a page is " + std::to_string(SCREEN_WIDTH) + " x " +
+                          std::to_string(SCREEN_HEIGHT));
+    }
+    PagePicture picture;
+    try {
+        picture = makePagePicture(image, dither);
+    } catch (const BuildError& e) {
+        throw errorAt(m.path, page.picture.line, m.resolve(page.picture.value) + ": " + e.what());
+    }
+    made.picture = std::move(picture.pixels);
+    made.palette = dacPalette(picture.palette);
+    made.shadeTables = makeShadeTables(picture.palette);
+}
+
+// Pictures are the slow part, and independent: they are made on every core,
+// while this thread reports each page in order as it is ready. The first
+// page in order that fails is the error reported.
+void makePictures(const Manifest& m, const BuildOptions& options, book::Book& out) {
+    size_t count = m.pages.size();
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<bool> finished(count, false);
+    std::mutex mutex;
+    std::condition_variable ready;
+    size_t next = 0;
+    auto work = [&] {
+        for (;;) {
+            size_t k;
+            {
+                std::lock_guard lock(mutex);
+                if (next == count)
+                    return;
+                k = next++;
+            }
+            std::exception_ptr failure;
+            try {
+                makePicture(m, m.pages[k], options.dither, out.pages[k]);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            failures[k] = failure;
+            finished[k] = true;
+            ready.notify_all();
+        }
+    };
+    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, count);
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < workers; ++i)
+        threads.emplace_back(work);
+
+    std::exception_ptr first;
+    for (size_t k = 0; k < count; ++k) {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return finished[k]; });
+        if (failures[k] && !first)
+            first = failures[k];
+        lock.unlock();
+        if (!first && options.pageDone)
+            options.pageDone(static_cast<int>(k), m.pages[k].id.value);
+    }
+    threads.clear();
+    if (first)
+        std::rethrow_exception(first);
+}
+
+void makeResources(const Manifest& m, book::Book& out) {
+    out.buttonPieces = defaultButtonPieces();
+    if (m.buttons) {
+        png::Image image = readPicture(m, *m.buttons, "button pieces");
+        try {
+            out.buttonPieces = buttonPiecesFromPicture(image, m.resolve(m.buttons->value));
+        } catch (const BuildError& e) {
+            throw errorAt(m.path, m.buttons->line, e.what());
+        }
+    }
+    auto pointer = [&](const std::optional<Located>& where, CursorImage fallback) {
+        if (!where)
+            return fallback;
+        png::Image image = readPicture(m, *where, "pointer image");
+        try {
+            return cursorFromPicture(image, m.resolve(where->value));
+        } catch (const BuildError& e) {
+            throw errorAt(m.path, where->line, e.what());
+        }
+    };
+    out.cursorImages =
+        cursorBlock(pointer(m.cursor, defaultArrow()), pointer(m.hand, defaultHand()));
+}
+
+}  // namespace
+
+book::Book buildBook(const Manifest& m, const BuildOptions& options) {
+    std::map<std::string, int> numbers = pageNumbers(m);
+    std::string fontName;
+    PsfFont font = readFont(m, options, fontName);
+    TextEncoder encoder(font, fontName);
+    book::Book out;
+    out.pages.resize(m.pages.size());
+    makeWords(m, numbers, encoder, out);
+    makeResources(m, out);
+    makePictures(m, options, out);
+    out.font = encoder.bookFont();
+    return out;
+}
+
+}  // namespace pack

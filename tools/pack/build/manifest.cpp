@@ -1,0 +1,215 @@
+#include "tools/pack/build/manifest.h"
+
+#include <toml++/toml.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tools/pack/build/build_error.h"
+
+namespace pack {
+namespace {
+
+class Reader {
+  public:
+    Reader(const std::string& path, std::vector<std::string> lines)
+        : path_(path), lines_(std::move(lines)) {}
+
+    [[noreturn]] void fail(int line, const std::string& what) const {
+        throw errorAt(path_, line, what);
+    }
+
+    static int lineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+
+    void allowOnly(const toml::table& table, const std::set<std::string>& keys,
+                   const std::string& where) const {
+        for (auto&& [key, value] : table) {
+            if (!keys.count(std::string(key.str()))) {
+                std::string known;
+                for (const std::string& k : keys)
+                    known += (known.empty() ? "" : ", ") + k;
+                fail(lineOf(value), "unknown key '" + std::string(key.str()) + "' in " + where +
+                                        " (known: " + known + ")");
+            }
+        }
+    }
+
+    std::optional<Located> optionalString(const toml::table& table, const char* key) const {
+        const toml::node* node = table.get(key);
+        if (!node)
+            return std::nullopt;
+        if (!node->is_string())
+            fail(lineOf(*node), std::string("'") + key + "' must be a string");
+        return Located{node->as_string()->get(), lineOf(*node)};
+    }
+
+    Located requiredString(const toml::table& table, const char* key, int tableLine,
+                           const std::string& where) const {
+        std::optional<Located> value = optionalString(table, key);
+        if (!value)
+            fail(tableLine, where + " needs '" + key + "'");
+        return *value;
+    }
+
+    template <size_t N>
+    std::optional<std::array<int64_t, N>> optionalNumbers(const toml::table& table, const char* key,
+                                                          const char* form, int& line) const {
+        const toml::node* node = table.get(key);
+        if (!node)
+            return std::nullopt;
+        line = lineOf(*node);
+        const toml::array* array = node->as_array();
+        if (!array || array->size() != N)
+            fail(line, std::string("'") + key + "' must be " + form);
+        std::array<int64_t, N> numbers{};
+        for (size_t i = 0; i < N; ++i) {
+            const toml::node* element = array->get(i);
+            if (!element->is_integer()) {
+                fail(line, std::string("'") + key + "' must be " + form + " of whole numbers");
+            }
+            numbers[i] = element->as_integer()->get();
+        }
+        return numbers;
+    }
+
+    // The manifest line where a string's first line stands: a multi-line
+    // string drops the line break right after its opening quotes.
+    int firstTextLine(const toml::node& node) const {
+        int line = lineOf(node);
+        size_t column = node.source().begin.column;
+        if (line >= 1 && static_cast<size_t>(line) <= lines_.size() && column >= 1) {
+            std::string_view rest = lines_[line - 1];
+            rest = rest.substr(std::min(rest.size(), column - 1));
+            if ((rest.starts_with("\"\"\"") || rest.starts_with("'''")) &&
+                rest.substr(3).find_first_not_of(" \t\r") == std::string_view::npos) {
+                return line + 1;
+            }
+        }
+        return line;
+    }
+
+    ManifestHotspot hotspot(const toml::node& node, bool button) const {
+        const char* kind = button ? "[[page.button]]" : "[[page.area]]";
+        const toml::table* table = node.as_table();
+        if (!table)
+            fail(lineOf(node), std::string(kind) + " must be a table");
+        ManifestHotspot h;
+        h.button = button;
+        h.line = lineOf(node);
+        if (button) {
+            allowOnly(*table, {"label", "at", "to", "rect"}, kind);
+            Located label = requiredString(*table, "label", h.line, "a button");
+            h.label = label.value;
+            h.labelLine = label.line;
+            auto at = optionalNumbers<2>(*table, "at", "[x1, y1]", h.atLine);
+            if (!at)
+                fail(h.line, "a button needs 'at' = [x1, y1]");
+            h.at = *at;
+        } else {
+            allowOnly(*table, {"rect", "to"}, kind);
+        }
+        h.rect = optionalNumbers<4>(*table, "rect", "[x1, y1, x2, y2]", h.rectLine);
+        if (!button && !h.rect)
+            fail(h.line, "an area needs 'rect' = [x1, y1, x2, y2]");
+        h.to = requiredString(*table, "to", h.line, button ? "a button" : "an area");
+        return h;
+    }
+
+    ManifestPage page(const toml::node& node) const {
+        const toml::table* table = node.as_table();
+        if (!table)
+            fail(lineOf(node), "[[page]] must be a table");
+        ManifestPage p;
+        p.line = lineOf(node);
+        allowOnly(*table, {"id", "picture", "text", "button", "area"}, "[[page]]");
+        p.id = requiredString(*table, "id", p.line, "a page");
+        p.picture = requiredString(*table, "picture", p.line, "a page");
+        if (const toml::node* text = table->get("text")) {
+            if (!text->is_string())
+                fail(lineOf(*text), "'text' must be a string");
+            p.text = text->as_string()->get();
+            p.textFirstLine = firstTextLine(*text);
+        }
+        for (bool button : {true, false}) {
+            const toml::node* list = table->get(button ? "button" : "area");
+            if (!list)
+                continue;
+            const toml::array* array = list->as_array();
+            if (!array) {
+                fail(lineOf(*list), std::string("write '") + (button ? "button" : "area") +
+                                        "' as [[page." + (button ? "button" : "area") +
+                                        "]] tables");
+            }
+            for (const toml::node& element : *array)
+                p.hotspots.push_back(hotspot(element, button));
+        }
+        std::stable_sort(
+            p.hotspots.begin(), p.hotspots.end(),
+            [](const ManifestHotspot& a, const ManifestHotspot& b) { return a.line < b.line; });
+        return p;
+    }
+
+  private:
+    const std::string& path_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+std::string Manifest::resolve(const std::string& relative) const {
+    std::filesystem::path p(relative);
+    return p.is_absolute() ? relative : (std::filesystem::path(directory) / p).string();
+}
+
+Manifest readManifest(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw BuildError(path + ": cannot open the manifest: " + std::strerror(errno));
+    }
+    std::stringstream contents;
+    contents << file.rdbuf();
+    if (file.bad())
+        throw BuildError(path + ": cannot read the manifest");
+    std::string source = contents.str();
+    std::vector<std::string> lines;
+    std::istringstream split(source);
+    for (std::string line; std::getline(split, line);)
+        lines.push_back(line);
+
+    toml::table root;
+    try {
+        root = toml::parse(source, path);
+    } catch (const toml::parse_error& e) {
+        throw errorAt(path, static_cast<int>(e.source().begin.line), std::string(e.description()));
+    }
+
+    Reader reader(path, lines);
+    Manifest manifest;
+    manifest.path = path;
+    manifest.directory = std::filesystem::path(path).parent_path().string();
+    reader.allowOnly(root, {"book", "page"}, "the manifest");
+    if (const toml::node* bookNode = root.get("book")) {
+        const toml::table* book = bookNode->as_table();
+        if (!book)
+            reader.fail(Reader::lineOf(*bookNode), "[book] must be a table");
+        reader.allowOnly(*book, {"font", "cursor", "hand", "buttons"}, "[book]");
+        manifest.font = reader.optionalString(*book, "font");
+        manifest.cursor = reader.optionalString(*book, "cursor");
+        manifest.hand = reader.optionalString(*book, "hand");
+        manifest.buttons = reader.optionalString(*book, "buttons");
+    }
+    if (const toml::node* pages = root.get("page")) {
+        const toml::array* array = pages->as_array();
+        if (!array)
+            reader.fail(Reader::lineOf(*pages), "write pages as [[page]] tables");
+        for (const toml::node& element : *array)
+            manifest.pages.push_back(reader.page(element));
+    }
+    return manifest;
+}
+
+}  // namespace pack

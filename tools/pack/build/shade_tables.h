@@ -1,0 +1,25 @@
+// A page's four shade tables, made from its palette. A button is the picture
+// beneath it seen through a plate: the face (table 3) pulls every colour
+// towards a middle lightness and mutes it, the highlight (1) and shadow (2)
+// sit a clear step above and below the face, so the bevel shows on black, on
+// white and on a busy picture alike; labels (table 0) turn whatever lies
+// under them light or dark, whichever stands out. Every entry is the nearest
+// palette colour in OKLab, never a text colour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "content/layout.h"
+#include "tools/pack/build/page_palette.h"
+
+namespace pack {
+
+constexpr int LABEL_TABLE = 0;
+constexpr int HIGHLIGHT_TABLE = 1;
+constexpr int SHADOW_TABLE = 2;
+constexpr int FACE_TABLE = 3;
+
+std::array<uint8_t, SHADE_TABLES_SIZE> makeShadeTables(const PagePalette& palette);
+
+}  // namespace pack

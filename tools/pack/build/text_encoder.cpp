@@ -1,0 +1,134 @@
+#include "tools/pack/build/text_encoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tools/pack/build/utf8.h"
+
+namespace pack {
+namespace {
+
+constexpr uint8_t LINE_BREAK = 13;
+constexpr uint8_t LINE_FEED = 10;
+constexpr uint8_t SPACE = 32;
+constexpr uint8_t MARK = 64;  // "@"
+constexpr char32_t FIRST_ASCII = 0x20, LAST_ASCII = 0x7E;
+constexpr char32_t FIRST_LATIN1 = 0xA0, LAST_LATIN1 = 0xFF;
+
+bool keepsOwnNumber(char32_t c) {
+    return ((c >= FIRST_ASCII && c <= LAST_ASCII) || (c >= FIRST_LATIN1 && c <= LAST_LATIN1)) &&
+           c != END_OF_TEXT;
+}
+
+std::vector<uint8_t> numbersForOtherCharacters() {
+    std::vector<uint8_t> numbers;
+    for (int n = 128; n <= 159; ++n)
+        numbers.push_back(static_cast<uint8_t>(n));
+    numbers.push_back(127);
+    for (int n = 1; n <= 31; ++n) {
+        if (n != LINE_FEED && n != LINE_BREAK)
+            numbers.push_back(static_cast<uint8_t>(n));
+    }
+    numbers.push_back(0);
+    std::reverse(numbers.begin(), numbers.end());  // taken from the back
+    return numbers;
+}
+
+}  // namespace
+
+TextEncoder::TextEncoder(const PsfFont& font, std::string fontName)
+    : font_(font), fontName_(std::move(fontName)), freeNumbers_(numbersForOtherCharacters()) {
+    for (char32_t c = 0; c <= LAST_LATIN1; ++c) {
+        if (!keepsOwnNumber(c))
+            continue;
+        auto glyph = font_.glyphOf.find(c);
+        if (glyph != font_.glyphOf.end()) {
+            copyGlyph(static_cast<uint8_t>(c), glyph->second);
+            numberOf_.emplace(c, static_cast<uint8_t>(c));
+        }
+    }
+    // A space needs no glyph: an empty cell draws the same.
+    numberOf_.emplace(U' ', SPACE);
+}
+
+void TextEncoder::copyGlyph(uint8_t number, uint32_t psfGlyph) {
+    std::memcpy(&bookFont_[number * GLYPH_HEIGHT], font_.glyphs[psfGlyph].data(), GLYPH_HEIGHT);
+}
+
+uint8_t TextEncoder::glyphNumber(char32_t c, int line) {
+    auto known = numberOf_.find(c);
+    if (known != numberOf_.end()) {
+        return known->second;
+    }
+    auto glyph = font_.glyphOf.find(c);
+    if (glyph == font_.glyphOf.end() || keepsOwnNumber(c)) {
+        throw TextError(line, describeCharacter(c) + " is not in the font " + fontName_);
+    }
+    if (freeNumbers_.empty()) {
+        throw TextError(line, "the book uses too many characters beyond ASCII and Latin-1 (at " +
+                                  describeCharacter(c) + "): a book font holds 256 glyphs");
+    }
+    uint8_t number = freeNumbers_.back();
+    freeNumbers_.pop_back();
+    copyGlyph(number, glyph->second);
+    numberOf_.emplace(c, number);
+    return number;
+}
+
+std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8) {
+    std::vector<uint8_t> bytes;
+    int line = 0;
+    int column = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        std::optional<char32_t> c = nextCharacter(utf8, at);
+        if (!c) {
+            throw TextError(line, "the text is not valid UTF-8");
+        }
+        if (*c == U'\r' || *c == U'\n') {
+            if (*c == U'\r' && at < utf8.size() && utf8[at] == '\n')
+                ++at;
+            bytes.push_back(LINE_BREAK);
+            bytes.push_back(LINE_FEED);
+            ++line;
+            column = 0;
+            continue;
+        }
+        bytes.push_back(*c == U'@' ? MARK : glyphNumber(*c, line));
+        ++column;
+        if (column > GRID_COLUMNS) {
+            throw TextError(line, "the text runs past the " + std::to_string(GRID_COLUMNS) +
+                                      " columns of the screen");
+        }
+        if (line >= GRID_ROWS) {
+            throw TextError(line, "the text runs past the " + std::to_string(GRID_ROWS) +
+                                      " rows of the screen");
+        }
+    }
+    if (bytes.size() > static_cast<size_t>(MAX_TEXT)) {
+        throw TextError(line, "the text is " + std::to_string(bytes.size()) +
+                                  " bytes (a line end counts 2); a page holds " +
+                                  std::to_string(MAX_TEXT));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> TextEncoder::encodeLabel(std::string_view utf8) {
+    std::vector<uint8_t> bytes;
+    for (size_t at = 0; at < utf8.size();) {
+        std::optional<char32_t> c = nextCharacter(utf8, at);
+        if (!c) {
+            throw TextError(0, "the label is not valid UTF-8");
+        }
+        if (*c == U'\r' || *c == U'\n') {
+            throw TextError(0, "a label is one line");
+        }
+        bytes.push_back(glyphNumber(*c, 0));
+    }
+    if (bytes.size() > static_cast<size_t>(MAX_LABEL)) {
+        throw TextError(0, "the label has " + std::to_string(bytes.size()) +
+                               " characters; a button holds " + std::to_string(MAX_LABEL));
+    }
+    return bytes;
+}
+
+}  // namespace pack
