@@ -65,7 +65,7 @@ TEST(InspectJson, HasTheDocumentedShape) {
     EXPECT_EQ(next["shows"], 1);
     EXPECT_EQ(next["rect"], nlohmann::json({40, 440, 88, 456}));
     EXPECT_EQ(next["drawn"], nlohmann::json({40, 440, 88, 456}));
-    const nlohmann::json& area = cover["hotspots"][3];
+    const nlohmann::json& area = cover["hotspots"][5];
     EXPECT_EQ(area["kind"], "area");
     EXPECT_EQ(area["kindValue"], -4);
     EXPECT_FALSE(area.contains("label"));
@@ -121,8 +121,8 @@ TEST(GraphCommand, DrawsEveryLinkToThePageItShows) {
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("digraph book {", 0), 0u);
     EXPECT_NE(r.out.find("p0 -> p1 [label=\"Next\"];"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("p0 -> p2 [label=\"area 3\", style=dashed];"), std::string::npos);
-    EXPECT_NE(r.out.find("p2 -> p2 [label=\"End (target 12)\", style=, color=red"),
+    EXPECT_NE(r.out.find("p0 -> p2 [label=\"area 5\", style=dashed];"), std::string::npos);
+    EXPECT_NE(r.out.find("p2 -> p2 [label=\"End (target 12)\", color=red, fontcolor=red];"),
               std::string::npos);
     size_t edges = 0;
     for (size_t at = r.out.find(" -> "); at != std::string::npos; at = r.out.find(" -> ", at + 1)) {
