@@ -53,8 +53,9 @@ void DataReader::skip(int32_t count) {
     // Short distances only (the rest of a label): read them into a scratch row.
     uint8_t scratch[256];
     while (count > 0) {
-        int32_t step = count < static_cast<int32_t>(sizeof scratch) ? count
-                                                                      : static_cast<int32_t>(sizeof scratch);
+        int32_t step = count < static_cast<int32_t>(sizeof scratch)
+                           ? count
+                           : static_cast<int32_t>(sizeof scratch);
         read(scratch, step);
         count -= step;
     }

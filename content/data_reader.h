@@ -10,7 +10,7 @@
 #include "platform/pc.h"
 
 class DataReader {
-public:
+  public:
     // Opens "data" afresh; false when it cannot be opened (nothing is read then).
     bool open();
     // Closes the file. Every loader calls it before it returns.
@@ -27,7 +27,7 @@ public:
     // Reads count bytes and drops them, so what follows is read from its place.
     void skip(int32_t count);
 
-private:
+  private:
     pc::dos::Handle handle_ = pc::dos::NO_HANDLE;
     bool stopped_ = false;  // a seek failed or a read came back short
 };

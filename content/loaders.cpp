@@ -8,7 +8,9 @@
 
 namespace {
 
-int16_t int16At(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | (bytes[1] << 8)); }
+int16_t int16At(const uint8_t* bytes) {
+    return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
 
 void unscramble(uint8_t* bytes, int32_t count, uint8_t key) {
     for (int32_t i = 0; i < count; ++i) {

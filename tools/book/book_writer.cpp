@@ -15,7 +15,9 @@ namespace {
 constexpr int32_t HOTSPOT_COUNT_SIZE = 2;
 constexpr int32_t LABEL_LENGTH_SIZE = 1;
 
-std::string pageName(size_t index) { return "page " + std::to_string(index); }
+std::string pageName(size_t index) {
+    return "page " + std::to_string(index);
+}
 
 // Everything the layout cannot hold, named so that the author can find it.
 void validate(const Book& book) {
@@ -44,9 +46,9 @@ void validate(const Book& book) {
         for (size_t h = 0; h < page.hotspots.size(); ++h) {
             const HotspotEntry& entry = page.hotspots[h];
             if (entry.kind == BUTTON_KIND && entry.label.size() > static_cast<size_t>(MAX_LABEL)) {
-                throw WriteError(pageName(p) + ", hotspot " + std::to_string(h) + ": the label has " +
-                                 std::to_string(entry.label.size()) + " bytes, more than " +
-                                 std::to_string(MAX_LABEL));
+                throw WriteError(pageName(p) + ", hotspot " + std::to_string(h) +
+                                 ": the label has " + std::to_string(entry.label.size()) +
+                                 " bytes, more than " + std::to_string(MAX_LABEL));
             }
         }
     }

@@ -1,0 +1,200 @@
+// Every fault a manifest can hold, each named with its line.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/pack/pack_fixture.h"
+#include "tools/pack/build/book_builder.h"
+#include "tools/pack/build/build_error.h"
+#include "tools/pack/build/manifest.h"
+
+namespace pack {
+namespace {
+
+std::string page(const std::string& id, const std::string& picture = "p.png",
+                 const std::string& rest = "", bool markPicture = false) {
+    return "[[page]]\nid = \"" + id + "\"\npicture = \"" + picture + "\"" +
+           (markPicture ? " # here\n" : "\n") + rest;
+}
+
+std::string button(const std::string& label, const std::string& at, const std::string& to = "a") {
+    return "  [[page.button]]\n  label = \"" + label + "\"\n  at = " + at + "\n  to = \"" + to +
+           "\"\n";
+}
+
+std::string area(const std::string& rect, const std::string& to = "a") {
+    return "  [[page.area]]\n  rect = " + rect + "\n  to = \"" + to + "\"\n";
+}
+
+std::string repeat(int times, const std::function<std::string(int)>& part) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += part(i);
+    return out;
+}
+
+// The manifest line that ends with "# here", or 0 for an error about the
+// whole file.
+int markedLine(const std::string& manifest) {
+    int line = 1;
+    for (size_t at = 0; at < manifest.size(); ++at) {
+        if (manifest.compare(at, 6, "# here") == 0)
+            return line;
+        if (manifest[at] == '\n')
+            ++line;
+    }
+    return 0;
+}
+
+struct Case {
+    const char* name;
+    std::string manifest;
+    const char* says;
+};
+
+class BuildErrors : public testing::Test {
+  protected:
+    void SetUp() override {
+        font_ = test::writeAsciiFont(dir_.path());
+        std::vector<uint8_t> rgb(static_cast<size_t>(PICTURE_SIZE) * 3, 90);
+        png::writeRgb(dir_.file("p.png"), SCREEN_WIDTH, SCREEN_HEIGHT, rgb);
+        png::writeRgb(dir_.file("small.png"), 320, 200, std::vector<uint8_t>(320 * 200 * 3, 9));
+        dir_.write("text.png", "this is no picture");
+    }
+
+    // The build's error, or "" when it succeeds.
+    std::string build(const std::string& manifest) {
+        dir_.write("book.toml", "[book]\nfont = \"test.psfu\"\n" + manifest);
+        try {
+            buildBook(readManifest(dir_.file("book.toml")), BuildOptions{});
+        } catch (const BuildError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    void expectFault(const Case& c) {
+        SCOPED_TRACE(c.name);
+        std::string message = build(c.manifest);
+        ASSERT_FALSE(message.empty()) << "built";
+        int line = markedLine(c.manifest);
+        // Two lines of [book] come before every case's manifest.
+        std::string where =
+            dir_.file("book.toml") + (line ? ":" + std::to_string(line + 2) + ":" : ":");
+        EXPECT_EQ(message.rfind(where, 0), 0u) << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    }
+
+    test::ScratchFolder dir_;
+    std::string font_;
+};
+
+TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
+    const std::string width10 = "[" + std::to_string(640 - 8 * 12) + ", 464]";  // a 10-letter label
+    const Case cases[] = {
+        {"missing picture", page("a", "nowhere.png", "", true), "nowhere.png"},
+        {"unreadable picture", page("a", "text.png", "", true), "not a PNG"},
+        {"picture of the wrong size", page("a", "small.png", "", true), "320 x 200"},
+        {"unknown page id",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"Go\"\n  at = [0, 0]\n  to = \"b\" # here\n"),
+         "no page has the id 'b'"},
+        {"no pages", "", "no pages"},
+        {"21 pages",
+         repeat(20, [](int i) { return page("p" + std::to_string(i)); }) +
+             "[[page]] # here\nid = \"last\"\npicture = \"p.png\"\n",
+         "a book holds 20"},
+        {"10 hotspots",
+         page("a", "p.png",
+              repeat(9, [](int) { return area("[1, 1, 9, 9]"); }) +
+                  "  [[page.area]] # here\n  rect = [1, 1, 9, 9]\n  to = \"a\"\n"),
+         "more than 9 hotspots"},
+        {"label of 80 characters",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"" + std::string(80, 'x') +
+                  "\" # here\n  at = [0, 0]\n  to = \"a\"\n"),
+         "80 characters"},
+        {"character the font lacks in a label",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"caf\u00e9\" # here\n  at = [0, 0]\n  to = \"a\"\n"),
+         "U+00E9"},
+        {"character the font lacks in the text",
+         page("a", "p.png", "text = \"\"\"\nfine line\nsecond \u2603 line # here\n\"\"\"\n"),
+         "U+2603"},
+        {"text too wide", page("a", "p.png", "text = \"" + std::string(81, 'w') + "\" # here\n"),
+         "80 columns"},
+        {"text too tall",
+         page("a", "p.png",
+              "text = '''\n" + repeat(30, [](int) { return "row\n"; }) + "row 31 # here\n'''\n"),
+         "30 rows"},
+        {"button left of the frame",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"Go\"\n  at = [-1, 10] # here\n  to = \"a\"\n"),
+         "leaves the screen"},
+        {"button right of the frame",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"0123456789\"\n  at = [545, 464] # here\n  to = "
+              "\"a\"\n"),
+         "x must lie from 0 to 544"},
+        {"button below the frame",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"Go\"\n  at = [0, 465] # here\n  to = \"a\"\n"),
+         "y from 0 to 464"},
+        {"button above the frame",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"Go\"\n  at = [0, -1] # here\n  to = \"a\"\n"),
+         "leaves the screen"},
+        {"empty rect",
+         page("a", "p.png", "  [[page.area]]\n  rect = [5, 5, 6, 50] # here\n  to = \"a\"\n"),
+         "holds no point"},
+        {"rect past 16 bits",
+         page("a", "p.png", "  [[page.area]]\n  rect = [0, 0, 40000, 9] # here\n  to = \"a\"\n"),
+         "-32768 to 32767"},
+        {"duplicate id", page("a") + "[[page]]\nid = \"a\" # here\npicture = \"p.png\"\n",
+         "taken already"},
+        {"not TOML", page("a") + "this is = = wrong # here\n", ""},
+        {"unknown key", page("a", "p.png", "pictre = \"p.png\" # here\n"), "unknown key 'pictre'"},
+        {"missing picture key", "[[page]] # here\nid = \"a\"\n", "needs 'picture'"},
+        {"wrong type",
+         page("a", "p.png", "  [[page.button]]\n  label = 5 # here\n  at = [0, 0]\n  to = \"a\"\n"),
+         "must be a string"},
+    };
+    for (const Case& c : cases)
+        expectFault(c);
+    // Both frame limits are inside.
+    EXPECT_EQ(build(page("a", "p.png",
+                         "  [[page.button]]\n  label = \"0123456789\"\n  at = " + width10 +
+                             "\n  to = \"a\"\n") +
+                    page("b", "p.png", button("Go", "[0, 0]"))),
+              "");
+}
+
+TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
+    struct FileCase {
+        const char* key;
+        const char* says;
+    };
+    dir_.write("bad.psf", "no font");
+    png::writeRgb(dir_.file("pieces.png"), 24, 15, std::vector<uint8_t>(24 * 15 * 3, 0));
+    png::writeRgb(dir_.file("arrow.png"), 16, 18, std::vector<uint8_t>(16 * 18 * 3, 0));
+    const FileCase cases[] = {{"font = \"bad.psf\"", "not a PSF font"},
+                              {"font = \"none.psf\"", "cannot open"},
+                              {"buttons = \"pieces.png\"", "24 x 16"},
+                              {"cursor = \"arrow.png\"", "16 x 19"},
+                              {"hand = \"text.png\"", "not a PNG"}};
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        dir_.write("book.toml", std::string("[book]\n") + c.key + "\n" + page("a"));
+        try {
+            buildBook(readManifest(dir_.file("book.toml")), BuildOptions{});
+            ADD_FAILURE() << "built";
+        } catch (const BuildError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(dir_.file("book.toml") + ":2: ", 0), 0u)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pack

@@ -1,0 +1,137 @@
+// folio-pack build and stamp as the command line runs them: status, output
+// file, time stamp, and an earlier book kept whole when a build fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/pack/pack_fixture.h"
+#include "tools/pack/commands.h"
+
+namespace pack {
+namespace {
+
+int run(int (*command)(Arguments), std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    return command(Arguments(argv.data(), argv.size()));
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+time_t modified(const std::string& path) {
+    struct stat s {};
+    EXPECT_EQ(stat(path.c_str(), &s), 0) << path;
+    return s.st_mtime;
+}
+
+void setModified(const std::string& path, time_t when) {
+    struct utimbuf times {
+        when, when
+    };
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+}
+
+class Commands : public testing::Test {
+  protected:
+    void SetUp() override {
+        test::writeAsciiFont(dir_.path());
+        png::writeRgb(dir_.file("p.png"), SCREEN_WIDTH, SCREEN_HEIGHT, test::busyRgb(1));
+        writeManifest("p.png");
+    }
+    void writeManifest(const std::string& picture) {
+        dir_.write("book.toml", "[book]\nfont = \"test.psfu\"\n[[page]]\nid = \"a\"\npicture = \"" +
+                                    picture + "\"\ntext = \"Hello\"\n");
+    }
+    size_t filesInFolder() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                                                 std::filesystem::directory_iterator()));
+    }
+    test::ScratchFolder dir_;
+};
+
+TEST_F(Commands, BuildWritesAStampedBookBesideTheManifestAndSaysNothingOffATerminal) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(buildCommand, {dir_.file("book.toml")}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::string data = dir_.file(DATA_FILE_NAME);
+    EXPECT_EQ(modified(data), expectedDataTime);
+    EXPECT_EQ(contents(data).size(),
+              static_cast<size_t>(PAGE_OFFSETS_OFFSET + 4 + TEXT_POSITION + 5 + 2));
+
+    EXPECT_EQ(run(buildCommand, {"--no-dither", dir_.file("book.toml"), "-o", dir_.file("plain")}),
+              0);
+    EXPECT_EQ(modified(dir_.file("plain")), expectedDataTime);
+    // Same size, different pixels: the option reaches the quantizer.
+    EXPECT_EQ(contents(dir_.file("plain")).size(), contents(data).size());
+    EXPECT_NE(contents(dir_.file("plain")), contents(data));
+}
+
+TEST_F(Commands, AFailedBuildLeavesTheEarlierBookAsItWas) {
+    std::string data = dir_.file(DATA_FILE_NAME);
+    ASSERT_EQ(run(buildCommand, {dir_.file("book.toml")}), 0);
+    std::string before = contents(data);
+    setModified(data, 1000000000);
+    size_t files = filesInFolder();
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"missing picture", [&] { writeManifest("gone.png"); }},
+        {"picture not a PNG", [&] { dir_.write("p.png", "garbage"); }},
+        {"manifest not TOML", [&] { dir_.write("book.toml", "[[page]\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(buildCommand, {dir_.file("book.toml")}), 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("book.toml:"), std::string::npos) << said;
+        EXPECT_EQ(contents(data), before);
+        EXPECT_EQ(modified(data), 1000000000);
+        EXPECT_EQ(filesInFolder(), files) << "a temporary file was left behind";
+    }
+}
+
+TEST_F(Commands, UsageMistakesEndWithStatusTwo) {
+    const std::vector<std::vector<std::string>> build = {{},
+                                                         {"a.toml", "b.toml"},
+                                                         {"a.toml", "-o"},
+                                                         {"--fast", "a.toml"},
+                                                         {"a.toml", "-o", "x", "-o", "y"}};
+    for (const auto& words : build) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(buildCommand, words), 2) << words.size();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("usage:"), std::string::npos);
+    }
+    for (const auto& words : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"--all"}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(stampCommand, words), 2) << words.size();
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+TEST_F(Commands, StampGivesAFileTheBooksTimeAndNamesAMissingOne) {
+    std::string copy = dir_.file("copy");
+    dir_.write("copy", "any bytes");
+    ASSERT_NE(modified(copy), expectedDataTime);
+    EXPECT_EQ(run(stampCommand, {copy}), 0);
+    EXPECT_EQ(modified(copy), expectedDataTime);
+    EXPECT_EQ(contents(copy), "any bytes");
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(stampCommand, {dir_.file("absent")}), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("absent"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pack

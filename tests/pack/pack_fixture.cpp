@@ -1,0 +1,135 @@
+#include "tests/pack/pack_fixture.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <random>
+
+namespace pack::test {
+namespace {
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void putUtf8(std::vector<uint8_t>& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<uint8_t>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<uint8_t>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<uint8_t>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<uint8_t>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+void writeFont(const std::string& path, PsfForm form, uint32_t glyphCount,
+               const std::vector<FontEntry>& table, bool gzip) {
+    std::vector<uint8_t> bytes;
+    if (form == PsfForm::psf1) {
+        bytes = {0x36, 0x04, static_cast<uint8_t>((glyphCount == 512 ? 1 : 0) | 2), GLYPH_HEIGHT};
+    } else {
+        bytes = {0x72, 0xB5, 0x4A, 0x86};
+        for (uint32_t v : {0u, 32u, 1u, glyphCount, 16u, 16u, 8u})
+            put32(bytes, v);
+    }
+    for (uint32_t g = 0; g < glyphCount; ++g) {
+        auto rows = testGlyph(g);
+        bytes.insert(bytes.end(), rows.begin(), rows.end());
+    }
+    for (uint32_t g = 0; g < glyphCount; ++g) {
+        for (const FontEntry& entry : table) {
+            if (entry.glyph != g)
+                continue;
+            for (char32_t c : entry.characters) {
+                if (form == PsfForm::psf1) {
+                    bytes.push_back(static_cast<uint8_t>(c));
+                    bytes.push_back(static_cast<uint8_t>(c >> 8));
+                } else {
+                    putUtf8(bytes, c);
+                }
+            }
+        }
+        if (form == PsfForm::psf1) {
+            bytes.push_back(0xFF);
+            bytes.push_back(0xFF);
+        } else {
+            bytes.push_back(0xFF);
+        }
+    }
+    if (gzip) {
+        gzFile file = gzopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        gzwrite(file, bytes.data(), static_cast<unsigned>(bytes.size()));
+        gzclose(file);
+    } else {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+std::string writeAsciiFont(const std::filesystem::path& dir, const std::vector<char32_t>& extra) {
+    std::vector<FontEntry> table;
+    for (char32_t c = 32; c <= 126; ++c)
+        table.push_back({static_cast<uint32_t>(c), {c}});
+    for (size_t i = 0; i < extra.size(); ++i)
+        table.push_back({static_cast<uint32_t>(127 + i), {extra[i]}});
+    std::string path = (dir / "test.psfu").string();
+    writeFont(path, PsfForm::psf2, 256, table, false);
+    return path;
+}
+
+ScratchFolder::ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "folio-pack-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(const std::string& name, const std::string& contents) const {
+    std::ofstream(path_ / name, std::ios::binary) << contents;
+}
+
+std::vector<uint8_t> busyRgb(uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> rgb(static_cast<size_t>(PICTURE_SIZE) * 3);
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
+        for (int x = 0; x < SCREEN_WIDTH; ++x) {
+            size_t p = (static_cast<size_t>(y) * SCREEN_WIDTH + x) * 3;
+            int noise = static_cast<int>(random() % 48);
+            rgb[p] = static_cast<uint8_t>((x * 255 / 639 + noise) & 0xFF);
+            rgb[p + 1] =
+                static_cast<uint8_t>((y * 255 / 479 + ((x / 16 + y / 16) % 2) * 64) & 0xFF);
+            rgb[p + 2] = static_cast<uint8_t>(((x + y) * 255 / 1118 + noise / 2) & 0xFF);
+        }
+    }
+    return rgb;
+}
+
+std::vector<uint8_t> indexedPixels(const std::vector<uint8_t>& indices) {
+    std::vector<uint8_t> pixels(PICTURE_SIZE);
+    for (size_t p = 0; p < pixels.size(); ++p)
+        pixels[p] = indices[(p / 37 + p / 6400) % indices.size()];
+    return pixels;
+}
+
+std::vector<png::Rgb> testPalette(int entries) {
+    std::vector<png::Rgb> palette;
+    for (int i = 0; i < entries; ++i) {
+        palette.push_back({static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i),
+                           static_cast<uint8_t>(i * 11 + 5)});
+    }
+    return palette;
+}
+
+}  // namespace pack::test
