@@ -26,24 +26,26 @@ struct Expected {
 
 struct FaultCase {
     const char* name;
-    std::function<void(book::Book&)> changeBook;  // before serializing
+    std::function<void(book::Book&)> changeBook;                          // before serializing
     std::function<void(const book::Book&, std::vector<uint8_t>&)> patch;  // after
     std::vector<Expected> expected;
     std::optional<int64_t> fileTime = expectedDataTime;
 };
 
-int32_t offsetOf(const book::Book& b, int page) { return book::pageOffsets(b)[page]; }
+int32_t offsetOf(const book::Book& b, int page) {
+    return book::pageOffsets(b)[page];
+}
 
 std::vector<FaultCase> faultCases() {
     auto none = [](book::Book&) {};
     auto noPatch = [](const book::Book&, std::vector<uint8_t>&) {};
     return {
-        {"page count of 0", none,
-         [](const book::Book&, std::vector<uint8_t>& bytes) {
-             put16(bytes, PAGE_COUNT_OFFSET, 0);
-         },
+        {"page count of 0",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) { put16(bytes, PAGE_COUNT_OFFSET, 0); },
          {{"page-count", -1, -1, Severity::error}}},
-        {"negative page count", none,
+        {"negative page count",
+         none,
          [](const book::Book&, std::vector<uint8_t>& bytes) {
              put16(bytes, PAGE_COUNT_OFFSET, -3);
          },
@@ -67,77 +69,97 @@ std::vector<FaultCase> faultCases() {
              put32(bytes, tableEnd, offsetOf(b, 0) + 4);
          },
          {{"page-count", -1, -1, Severity::error}}},
-        {"negative page offset", none,
+        {"negative page offset",
+         none,
          [](const book::Book&, std::vector<uint8_t>& bytes) {
              put32(bytes, PAGE_OFFSETS_OFFSET + 4, -5);
          },
          {{"page-offset", 1, -1, Severity::error}}},
-        {"page offset past the end", none,
+        {"page offset past the end",
+         none,
          [](const book::Book&, std::vector<uint8_t>& bytes) {
              put32(bytes, PAGE_OFFSETS_OFFSET + 4, static_cast<int32_t>(bytes.size()) + 10);
          },
          {{"file-ends", 1, -1, Severity::error}}},
-        {"file ending inside the last picture", none,
+        {"file ending inside the last picture",
+         none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              bytes.resize(static_cast<size_t>(offsetOf(b, 2) + PICTURE_POSITION + 1000));
          },
          {{"file-ends", 2, -1, Severity::error}}},
-        {"file ending inside the head", none,
+        {"file ending inside the head",
+         none,
          [](const book::Book&, std::vector<uint8_t>& bytes) { bytes.resize(3000); },
          {{"file-ends", -1, -1, Severity::error}}},
-        {"negative text length", none,
+        {"negative text length",
+         none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              put16(bytes, offsetOf(b, 1) + TEXT_LENGTH_POSITION, -3);
          },
          {{"text-length", 1, -1, Severity::error}}},
-        {"text length above the limit", none,
+        {"text length above the limit",
+         none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              put16(bytes, offsetOf(b, 2) + TEXT_LENGTH_POSITION, MAX_TEXT + 1);
          },
          {{"text-length", 2, -1, Severity::error}}},
-        {"hotspot count above the limit", none,
+        {"hotspot count above the limit",
+         none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              put16(bytes, inspect_test::hotspotCountPosition(b, 0), MAX_HOTSPOTS + 3);
          },
          {{"hotspot-count", 0, -1, Severity::error}}},
-        {"negative hotspot count", none,
+        {"negative hotspot count",
+         none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              put16(bytes, inspect_test::hotspotCountPosition(b, 1), -1);
          },
          {{"hotspot-count", 1, -1, Severity::warning}, {"dead-end", 1, -1, Severity::warning}}},
-        {"label length above the limit", none,
+        {"label length above the limit",
+         none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              bytes.at(inspect_test::hotspotPosition(b, 1, 0) + HOTSPOT_FIELDS_SIZE) = MAX_LABEL + 1;
          },
          {{"label-length", 1, 0, Severity::error},
           {"button-outside-frame", 1, 0, Severity::error},
           {"click-misses-button", 1, 0, Severity::warning}}},
-        {"target past the last page", [](book::Book& b) { b.pages[0].hotspots[4].target = 7; },
+        {"target past the last page",
+         [](book::Book& b) { b.pages[0].hotspots[4].target = 7; },
          noPatch,
          {{"target", 0, 4, Severity::error}}},
-        {"target below 0", [](book::Book& b) { b.pages[2].hotspots[1].target = -1; }, noPatch,
+        {"target below 0",
+         [](book::Book& b) { b.pages[2].hotspots[1].target = -1; },
+         noPatch,
          {{"target", 2, 1, Severity::error}}},
-        {"button piece value above 3", none,
+        {"button piece value above 3",
+         none,
          [](const book::Book&, std::vector<uint8_t>& bytes) {
              bytes.at(BUTTON_PIECES_OFFSET + 2 * BUTTON_PIECE_SIZE + 9) = 4;
          },
          {{"piece-value", -1, -1, Severity::error}}},
-        {"palette value above 63", [](book::Book& b) { b.pages[1].palette[100] = 64; }, noPatch,
+        {"palette value above 63",
+         [](book::Book& b) { b.pages[1].palette[100] = 64; },
+         noPatch,
          {{"palette-value", 1, -1, Severity::error}}},
-        {"page out of reach", [](book::Book& b) {
+        {"page out of reach",
+         [](book::Book& b) {
              for (auto& h : b.pages[0].hotspots) {
                  h.target = 1;
              }
          },
          noPatch,
          {{"unreachable", 2, -1, Severity::warning}}},
-        {"page with no way out", [](book::Book& b) { b.pages[1].hotspots[0].target = 1; }, noPatch,
+        {"page with no way out",
+         [](book::Book& b) { b.pages[1].hotspots[0].target = 1; },
+         noPatch,
          {{"dead-end", 1, -1, Severity::warning}}},
         {"picture pixel in a text colour",
-         [](book::Book& b) { b.pages[2].picture[640 * 5 + 9] = 231; }, noPatch,
+         [](book::Book& b) { b.pages[2].picture[640 * 5 + 9] = 231; },
+         noPatch,
          {{"text-colour-pixels", 2, -1, Severity::warning}}},
         {"text row past the grid",
-         [](book::Book& b) { b.pages[2].text->at(78) = 'x'; }, noPatch,
+         [](book::Book& b) { b.pages[2].text->at(78) = 'x'; },
+         noPatch,
          {{"text-outside-grid", 2, -1, Severity::error}}},
         {"text past the last row",
          [](book::Book& b) {
@@ -149,7 +171,8 @@ std::vector<FaultCase> faultCases() {
          },
          noPatch,
          {{"text-outside-grid", 0, -1, Severity::error}}},
-        {"end marker inside the text", [](book::Book& b) { b.pages[0].text->at(3) = END_OF_TEXT; },
+        {"end marker inside the text",
+         [](book::Book& b) { b.pages[0].text->at(3) = END_OF_TEXT; },
          noPatch,
          {{"text-end-marker", 0, -1, Severity::warning}}},
         {"button leaving the frame",
@@ -177,13 +200,18 @@ std::vector<FaultCase> faultCases() {
          noPatch,
          {{"click-misses-button", 0, 1, Severity::warning}}},
         {"click rectangle over half its button",
-         [](book::Book& b) { b.pages[0].hotspots[0].x2 -= 20; }, noPatch,
+         [](book::Book& b) { b.pages[0].hotspots[0].x2 -= 20; },
+         noPatch,
          {{"click-misses-button", 0, 0, Severity::warning}}},
         {"invisible hotspot without inside",
-         [](book::Book& b) { b.pages[0].hotspots[5].x2 = b.pages[0].hotspots[5].x1 + 1; }, noPatch,
+         [](book::Book& b) { b.pages[0].hotspots[5].x2 = b.pages[0].hotspots[5].x1 + 1; },
+         noPatch,
          {{"empty-hotspot", 0, 5, Severity::warning}}},
-        {"time stamp not the viewer's", none, noPatch,
-         {{"time-stamp", -1, -1, Severity::error}}, expectedDataTime + 2},
+        {"time stamp not the viewer's",
+         none,
+         noPatch,
+         {{"time-stamp", -1, -1, Severity::error}},
+         expectedDataTime + 2},
     };
 }
 
@@ -225,8 +253,9 @@ TEST(Check, FindsExactlyTheFaultOfEachBook) {
             EXPECT_EQ(findings[i].severity, c.expected[i].severity);
             EXPECT_FALSE(findings[i].message.empty());
         }
-        bool anyError = std::any_of(c.expected.begin(), c.expected.end(),
-                                    [](const Expected& e) { return e.severity == Severity::error; });
+        bool anyError = std::any_of(c.expected.begin(), c.expected.end(), [](const Expected& e) {
+            return e.severity == Severity::error;
+        });
         EXPECT_EQ(inspect::errorsAmong(findings), anyError);
     }
 }

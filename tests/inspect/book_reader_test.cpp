@@ -121,11 +121,11 @@ TEST(BookReader, AgreesWithTheViewersLoadersOnFaultyBooks) {
         loadFont();
         loadCommonResources();
         ASSERT_EQ(pageTable.lastPage + 1, static_cast<int>(file.book.pages.size()));
-        EXPECT_EQ(std::memcmp(cursorImages->bytes, file.book.cursorImages.data(),
-                              CURSOR_IMAGES_SIZE), 0);
+        EXPECT_EQ(
+            std::memcmp(cursorImages->bytes, file.book.cursorImages.data(), CURSOR_IMAGES_SIZE), 0);
         EXPECT_EQ(std::memcmp(font->glyphs, file.book.font.data(), FONT_SIZE), 0);
-        EXPECT_EQ(std::memcmp(buttonPieces.pieces, file.book.buttonPieces.data(),
-                              BUTTON_PIECES_SIZE), 0);
+        EXPECT_EQ(
+            std::memcmp(buttonPieces.pieces, file.book.buttonPieces.data(), BUTTON_PIECES_SIZE), 0);
         for (int k = 0; k <= pageTable.lastPage; ++k) {
             SCOPED_TRACE("page " + std::to_string(k));
             book::Page expected = file.book.pages[static_cast<size_t>(k)];

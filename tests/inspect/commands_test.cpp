@@ -26,8 +26,9 @@ CommandRun run(int (*command)(pack::Arguments), std::vector<std::string> words) 
     return {status, testing::internal::GetCapturedStdout()};
 }
 
-std::string writeClean(const std::string& folder, const std::function<void(book::Book&)>& change =
-                                                      [](book::Book&) {}) {
+std::string writeClean(
+    const std::string& folder,
+    const std::function<void(book::Book&)>& change = [](book::Book&) {}) {
     book::Book b = inspect_test::cleanBook();
     change(b);
     std::string path = folder + "/book.data";
@@ -88,7 +89,7 @@ TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
 
     std::string faulty = writeClean(folder, [](book::Book& b) {
         b.pages[1].hotspots[0].target = 9;  // an error
-        b.pages[2].picture[0] = 230;       // a warning
+        b.pages[2].picture[0] = 230;        // a warning
     });
     CommandRun r = run(pack::checkCommand, {faulty, "--json"});
     EXPECT_EQ(r.status, 1);
@@ -114,9 +115,8 @@ TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
 }
 
 TEST(GraphCommand, DrawsEveryLinkToThePageItShows) {
-    std::string path = writeClean(inspect_test::freshFolder("graph"), [](book::Book& b) {
-        b.pages[2].hotspots[1].target = 12;
-    });
+    std::string path = writeClean(inspect_test::freshFolder("graph"),
+                                  [](book::Book& b) { b.pages[2].hotspots[1].target = 12; });
     CommandRun r = run(pack::graphCommand, {path});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("digraph book {", 0), 0u);
@@ -142,7 +142,8 @@ TEST(TextView, ShowsRowsAndMarkedWordsAsDrawn) {
     auto g = inspect_test::glyphs;
     std::vector<uint8_t> atEnd = g("@gold");
     atEnd.insert(atEnd.end(), {13, 10});
-    for (uint8_t c : g("next word")) atEnd.push_back(c);
+    for (uint8_t c : g("next word"))
+        atEnd.push_back(c);
     std::vector<uint8_t> stopped = g("ab");
     stopped.push_back(END_OF_TEXT);
     stopped.push_back('c');

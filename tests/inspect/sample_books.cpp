@@ -87,9 +87,9 @@ book::Book cleanBook() {
     cover.hotspots.push_back(button("Next", 1, 40, 440));
     cover.hotspots.push_back(button("Last page", 2, 205, 437));
     for (int16_t i = 0; i < 7; ++i) {
-        cover.hotspots.push_back(area(static_cast<int16_t>(i == 3 ? -4 : 1),
-                                      static_cast<int16_t>(1 + i % 2), static_cast<int16_t>(20 + 80 * i),
-                                      100, static_cast<int16_t>(90 + 80 * i), 300));
+        cover.hotspots.push_back(
+            area(static_cast<int16_t>(i == 3 ? -4 : 1), static_cast<int16_t>(1 + i % 2),
+                 static_cast<int16_t>(20 + 80 * i), 100, static_cast<int16_t>(90 + 80 * i), 300));
     }
     book::Page plain = page(17);
     plain.hotspots.push_back(button("Back", 0, 5, 3));
@@ -150,7 +150,8 @@ ByteBuiltBook byteBuiltBook() {
     }
     for (int half = 0; half < 2; ++half) {
         for (int i = 0; i < CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT; ++i) {
-            b.cursorImages[half * HAND_IMAGE_OFFSET + i] = static_cast<uint8_t>((i * 5 + half) % 7 * 30);
+            b.cursorImages[half * HAND_IMAGE_OFFSET + i] =
+                static_cast<uint8_t>((i * 5 + half) % 7 * 30);
         }
     }
     book::Page first = page(3);

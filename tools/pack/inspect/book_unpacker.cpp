@@ -28,7 +28,9 @@ std::vector<png::Rgb> pngPalette(const book::Page& page) {
     return out;
 }
 
-std::string pageId(int k) { return "p" + std::to_string(k); }
+std::string pageId(int k) {
+    return "p" + std::to_string(k);
+}
 
 // TOML basic-string escapes; newline stays as it is when multiLine.
 std::string escaped(const std::string& text, bool multiLine) {
@@ -52,7 +54,7 @@ std::string escaped(const std::string& text, bool multiLine) {
 }
 
 class Unpacker {
-public:
+  public:
     Unpacker(const BookFile& file, const std::string& folder, const UnpackOptions& options)
         : file_(file), book_(file.book), folder_(folder), options_(options) {}
 
@@ -83,7 +85,7 @@ public:
         return notes_;
     }
 
-private:
+  private:
     void note(const std::string& what) { notes_.push_back(what); }
 
     void writeResources() {
@@ -91,10 +93,9 @@ private:
         // shown; they are seen here through page 0's palette.
         std::vector<png::Rgb> palette = pngPalette(book_.pages.at(0));
         for (int half = 0; half < 2; ++half) {
-            std::vector<uint8_t> indices(
-                book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET,
-                book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET +
-                    CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT);
+            std::vector<uint8_t> indices(book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET,
+                                         book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET +
+                                             CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT);
             png::writeIndexed(folder_ + (half == 0 ? "/cursor.png" : "/hand.png"),
                               CURSOR_IMAGE_WIDTH, CURSOR_IMAGE_HEIGHT, indices, palette);
         }

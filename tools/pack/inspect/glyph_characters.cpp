@@ -13,7 +13,9 @@ namespace {
 constexpr char32_t PRIVATE_USE = 0xE000;
 constexpr char32_t LAST_LATIN1 = 0xFF;
 
-bool keepsOwnNumber(int g) { return (g >= 32 && g <= 126) || (g >= 160 && g <= 255); }
+bool keepsOwnNumber(int g) {
+    return (g >= 32 && g <= 126) || (g >= 160 && g <= 255);
+}
 
 // Glyph bits -> the characters the reference font draws with them, lowest
 // first.

@@ -29,7 +29,8 @@ int unpackCommand(Arguments args) {
     bool existed = fs::exists(*folder, error);
     if (existed && (!fs::is_directory(*folder, error) || !fs::is_empty(*folder, error))) {
         std::fprintf(stderr, "folio-pack: %s: %s; unpack writes only into a new or empty folder\n",
-                     folder->c_str(), fs::is_directory(*folder, error) ? "not empty" : "not a folder");
+                     folder->c_str(),
+                     fs::is_directory(*folder, error) ? "not empty" : "not a folder");
         return 1;
     }
     try {
