@@ -21,13 +21,13 @@ namespace {
 constexpr uint8_t START_MODE = 0x13;
 constexpr uint16_t VESA_MODE = 0x101;
 
-std::filesystem::path makeLinkFolder(const std::filesystem::path& data) {
+std::filesystem::path makeCopyFolder(const std::filesystem::path& data) {
     std::string pattern = (std::filesystem::temp_directory_path() / "folio-pack-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
     }
     std::filesystem::path folder = pattern;
-    std::filesystem::create_symlink(std::filesystem::absolute(data), folder / DATA_FILE_NAME);
+    std::filesystem::copy_file(data, folder / DATA_FILE_NAME);
     return folder;
 }
 
@@ -40,8 +40,8 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     }
     std::filesystem::path folder = data.parent_path().empty() ? "." : data.parent_path();
     if (data.filename() != DATA_FILE_NAME) {
-        linkFolder_ = makeLinkFolder(data);
-        folder = linkFolder_;
+        copyFolder_ = makeCopyFolder(data);
+        folder = copyFolder_;
     }
     platform::Settings settings;
     settings.directory = folder.string();
@@ -70,9 +70,9 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
 
 ViewerPages::~ViewerPages() {
     machine_.reset();
-    if (!linkFolder_.empty()) {
+    if (!copyFolder_.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(linkFolder_, ignored);
+        std::filesystem::remove_all(copyFolder_, ignored);
     }
 }
 

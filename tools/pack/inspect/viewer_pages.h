@@ -24,7 +24,7 @@ struct RgbFrame {
 class ViewerPages {
   public:
     // Sets the machine up on the book at dataPath; a file not named "data" is
-    // linked under that name in a folder of its own. Throws std::runtime_error.
+    // copied under that name into a folder of its own. Throws std::runtime_error.
     explicit ViewerPages(const std::string& dataPath);
     ~ViewerPages();
     ViewerPages(const ViewerPages&) = delete;
@@ -36,7 +36,7 @@ class ViewerPages {
     RgbFrame show(int n);
 
   private:
-    std::filesystem::path linkFolder_;  // empty when the file is named "data"
+    std::filesystem::path copyFolder_;  // empty when the file is named "data"
     std::unique_ptr<platform::Machine> machine_;
 };
 
