@@ -37,12 +37,27 @@ struct Settings {
 // The program a machine runs: the main routine, whose result is the status.
 using Program = int (*)();
 
+// What pc::dos::exitProgram throws to unwind the program to the machine. On
+// the processor thread the machine catches it and records the status. A test
+// that calls exitProgram on its own thread catches it itself:
+//   EXPECT_THROW(pc::dos::exitProgram(0xFF), platform::ProgramExit);
+//   catch (const platform::ProgramExit& exit) { ... exit.status ... }
+// It derives from nothing, so a program's catch (std::exception&) lets it by.
+struct ProgramExit {
+    uint8_t status;
+};
+
 // What a monitor shows: the mode, display memory and the DAC.
 constexpr uint32_t DISPLAY_MEMORY_SIZE = 512 * 1024;
 constexpr int DAC_ENTRIES = 256;
 
+// Threads: the tick signal must reach the processor thread only. The
+// constructor blocks it (and the processor's wake signal) on the calling
+// thread, and every thread started afterwards inherits that mask; so construct
+// the Machine before starting any other thread, or block both signals there
+// yourself (blockMachineSignals()). Only one Machine exists at a time.
 class Machine {
-public:
+  public:
     explicit Machine(const Settings& settings);
     ~Machine();  // ends a program still running, as if switched off
     Machine(const Machine&) = delete;
@@ -67,14 +82,17 @@ public:
     int waitForExit();
 
     // Input devices.
-    void moveMouse(int x, int y);          // screen pixels; the driver clamps
-    void setMouseButtons(uint16_t mask);   // bit 0 left, bit 1 right
-    bool enterKey(uint16_t code);          // BIOS key word (scan << 8 | char); false when full
+    void moveMouse(int x, int y);         // screen pixels; the driver clamps
+    void setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
+    bool enterKey(uint16_t code);         // BIOS key word (scan << 8 | char); false when full
     int keysWaiting() const;
+    std::vector<uint16_t> keysInBuffer() const;  // oldest first
 
     // Output devices, as a monitor sees them. Safe from any host thread while
     // the program runs.
-    uint8_t videoMode() const;             // 0x03, 0x13, 0x101, ...
+    uint8_t videoMode() const;  // 0x03, 0x13, 0x101, ...
+    // The whole mode number: videoMode() keeps only the low byte of 0x101.
+    uint16_t modeNumber() const;
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
     void copyDac(uint8_t out[DAC_ENTRIES * 3]) const;  // red, green, blue, 6-bit
     // Bumps on every mode set, window move and DAC write: a cheap hint that
@@ -84,17 +102,25 @@ public:
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;
     std::vector<std::string> traceLines() const;
-    uint16_t timerDivisor() const;          // 0 stands for 65,536
-    double tickRate() const;                // ticks per second
+    uint16_t timerDivisor() const;  // 0 stands for 65,536
+    double tickRate() const;        // ticks per second
     uint64_t ticksDelivered() const;
     uint64_t endOfInterrupts() const;
     uint8_t windowPosition() const;
     pc::InterruptVector biosTickVector() const;  // the default INT 1Ch handler
     uint32_t heapInUse() const;
 
+    // The program's status once it has ended through DOS 4Ch (or returned);
+    // -1 while it runs, when it never started, or when switched off.
+    int exitStatus() const;
+
     struct State;  // the devices; defined in platform/
-private:
+  private:
     std::unique_ptr<State> state_;
 };
+
+// Blocks the tick and wake signals on the calling thread: for a host thread
+// started before the Machine was constructed.
+void blockMachineSignals();
 
 }  // namespace platform

@@ -1,0 +1,26 @@
+// The DAC: 256 colours of three 6-bit components, loaded through a write
+// index that advances after each blue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
+constexpr uint16_t DAC_DATA_PORT = 0x3C9;
+
+struct Dac {
+    // Written by the program (main flow or tick interrupt), read by the host.
+    std::atomic<uint8_t> components[DAC_ENTRIES * 3] = {};
+    // The write index and which component comes next: the program only.
+    std::atomic<uint8_t> writeIndex{0};
+    std::atomic<uint8_t> nextComponent{0};
+};
+
+void dacWriteIndexPort(Dac& dac, uint8_t value);
+void dacDataPort(Dac& dac, uint8_t value);
+
+}  // namespace platform

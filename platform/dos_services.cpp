@@ -1,0 +1,151 @@
+#include "platform/dos_services.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/state.h"
+
+namespace platform {
+namespace {
+
+constexpr uint8_t KEY_WAITING = 0xFF;
+constexpr uint8_t NO_KEY = 0x00;
+
+bool keyWaiting(const KeyboardBuffer& keyboard) {
+    return keyboard.count.load(std::memory_order_acquire) > 0;
+}
+
+// The idle wait of DOS 0Bh: sleeps until the next tick or key. The signals
+// are blocked from the test to the wait, and sigsuspend unblocks them
+// atomically, so a tick or key in between is never slept through.
+void waitForTickOrKey(Machine::State& m) {
+    sigset_t previous;
+    setMachineSignalsBlocked(true, &previous);
+    if (!keyWaiting(m.keyboard) && !m.processor.switchedOff.load(std::memory_order_relaxed)) {
+        {
+            std::lock_guard lock(m.processor.mutex);
+            m.processor.idle = true;
+            ++m.processor.idleEntries;
+        }
+        m.processor.changed.notify_all();
+        sigset_t during = previous;
+        sigdelset(&during, tickSignal());
+        sigdelset(&during, wakeSignal());
+        sigsuspend(&during);
+        std::lock_guard lock(m.processor.mutex);
+        m.processor.idle = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void writeAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, text, length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // a closed standard output loses the text, as on DOS
+        }
+        text += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+void biosTickHandler() {}
+
+void resetVectors(InterruptVectors& vectors) {
+    for (int i = 0; i < 256; ++i) {
+        vectors.selector[i].store(0, std::memory_order_relaxed);
+        vectors.offset[i].store(nullptr, std::memory_order_relaxed);
+    }
+    vectors.selector[TICK_VECTOR].store(BIOS_CODE_SELECTOR, std::memory_order_relaxed);
+    vectors.offset[TICK_VECTOR].store(biosTickHandler, std::memory_order_relaxed);
+}
+
+}  // namespace platform
+
+namespace pc::dos {
+
+InterruptVector getVector(uint8_t number) {
+    auto* m = platform::machine();
+    if (m == nullptr) {
+        return {};
+    }
+    platform::checkPower(m->processor);
+    const InterruptVector vector{m->vectors.selector[number].load(std::memory_order_relaxed),
+                                 m->vectors.offset[number].load(std::memory_order_relaxed)};
+    m->trace.dos(0x35, [&](platform::TraceRecord& r) { r.value = number; });
+    return vector;
+}
+
+void setVector(uint8_t number, InterruptVector vector) {
+    auto* m = platform::machine();
+    if (m == nullptr) {
+        return;
+    }
+    platform::checkPower(m->processor);
+    m->vectors.selector[number].store(vector.selector, std::memory_order_relaxed);
+    m->vectors.offset[number].store(vector.offset, std::memory_order_relaxed);
+    m->trace.dos(0x25, [&](platform::TraceRecord& r) { r.value = number; });
+}
+
+// Off the processor thread (unit tests) the answer comes at once: no tick
+// can arrive there.
+bool inputStatus() {
+    auto* m = platform::machine();
+    if (m == nullptr) {
+        return false;
+    }
+    platform::checkPower(m->processor);
+    if (!platform::keyWaiting(m->keyboard) && platform::onProcessorThread() &&
+        !platform::inTickInterrupt()) {
+        platform::waitForTickOrKey(*m);
+        platform::checkPower(m->processor);
+    }
+    const bool waiting = platform::keyWaiting(m->keyboard);
+    m->trace.dos(0x0B, [&](platform::TraceRecord& r) {
+        r.value = waiting ? platform::KEY_WAITING : platform::NO_KEY;
+    });
+    return waiting;
+}
+
+void writeText(const char* text) {
+    auto* m = platform::machine();
+    if (m == nullptr || text == nullptr) {
+        return;
+    }
+    platform::checkPower(m->processor);
+    const size_t length = std::strlen(text);
+    {
+        std::lock_guard lock(m->output.mutex);
+        m->output.text.append(text, length);
+    }
+    if (m->output.fd >= 0) {
+        platform::writeAll(m->output.fd, text, length);
+    }
+    m->trace.dos(0x40, [&](platform::TraceRecord& r) { platform::setTraceText(r, text); });
+}
+
+// Standard output is written as it comes, so nothing is left to write out.
+void exitProgram(uint8_t status) {
+    auto* m = platform::machine();
+    if (m != nullptr) {
+        if (platform::inTickInterrupt()) {
+            // The interrupt cannot unwind the program it interrupted.
+            static const char message[] = "folio: DOS 4Ch called from the tick interrupt\n";
+            ssize_t written = write(2, message, sizeof message - 1);
+            (void)written;
+            std::abort();
+        }
+        m->trace.dos(0x4C, [&](platform::TraceRecord& r) { r.value = status; });
+    }
+    throw platform::ProgramExit{status};
+}
+
+}  // namespace pc::dos

@@ -1,0 +1,22 @@
+// The DOS heap: host memory with a size limit on what the program holds.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+struct HeapBlock;
+
+struct Heap {
+    uint32_t limitBytes = 0;
+    std::mutex mutex;             // DOS calls of the program and the machine's teardown
+    HeapBlock* blocks = nullptr;  // every block held, so that teardown frees them
+    // Bytes held: written under the mutex, read by the host.
+    std::atomic<uint32_t> inUseBytes{0};
+};
+
+void releaseAllBlocks(Heap& heap);
+
+}  // namespace platform

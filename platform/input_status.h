@@ -1,0 +1,20 @@
+// Input status register 1 (port 0x3DA): the vertical retrace bit.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
+
+struct RetraceClock {
+    Clock clock = Clock::real;
+    int64_t startNs = 0;  // CLOCK_MONOTONIC at power-on; frames count from it
+};
+
+void startRetraceClock(RetraceClock& retrace, Clock clock);
+uint8_t inputStatusPort(const RetraceClock& retrace);
+
+}  // namespace platform

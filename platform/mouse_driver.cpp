@@ -1,0 +1,70 @@
+#include "platform/mouse_driver.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr uint16_t MOUSE_INSTALLED = 0xFFFF;
+constexpr uint16_t TWO_BUTTONS = 2;
+
+void setLimits(std::atomic<int16_t>& low, std::atomic<int16_t>& high, uint16_t a, uint16_t b) {
+    const int16_t first = static_cast<int16_t>(a);
+    const int16_t second = static_cast<int16_t>(b);
+    low.store(std::min(first, second), std::memory_order_relaxed);
+    high.store(std::max(first, second), std::memory_order_relaxed);
+}
+
+uint16_t clamped(int position, const std::atomic<int16_t>& low, const std::atomic<int16_t>& high) {
+    const int clampedPosition = std::clamp<int>(position, low.load(std::memory_order_relaxed),
+                                                high.load(std::memory_order_relaxed));
+    return static_cast<uint16_t>(static_cast<int16_t>(clampedPosition));
+}
+
+// The registers a function takes, for the trace.
+uint8_t mouseInputs(uint16_t function) {
+    switch (function) {
+        case 0x0000:
+        case 0x0003:
+            return REG_AX;
+        case 0x0007:
+        case 0x0008:
+            return REG_AX | REG_CX | REG_DX;
+        default:
+            return ALL_REGISTERS;
+    }
+}
+
+}  // namespace
+
+ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
+    const uint16_t function = regs.ax;
+    if (!mouse.present) {
+        return {mouseInputs(function), 0};  // no driver: nothing answers
+    }
+    switch (function) {
+        case 0x0000:  // reset: installed, two buttons, limits back to the full range
+            mouse.minX.store(0, std::memory_order_relaxed);
+            mouse.maxX.store(MOUSE_FULL_MAX_X, std::memory_order_relaxed);
+            mouse.minY.store(0, std::memory_order_relaxed);
+            mouse.maxY.store(MOUSE_FULL_MAX_Y, std::memory_order_relaxed);
+            regs.ax = MOUSE_INSTALLED;
+            regs.bx = TWO_BUTTONS;
+            return {REG_AX, REG_AX | REG_BX};
+        case 0x0003:  // position and button status, the position within the limits
+            regs.bx = mouse.buttons.load(std::memory_order_relaxed);
+            regs.cx = clamped(mouse.hostX.load(std::memory_order_relaxed), mouse.minX, mouse.maxX);
+            regs.dx = clamped(mouse.hostY.load(std::memory_order_relaxed), mouse.minY, mouse.maxY);
+            return {REG_AX, REG_BX | REG_CX | REG_DX};
+        case 0x0007:  // horizontal limits CX..DX, either order
+            setLimits(mouse.minX, mouse.maxX, regs.cx, regs.dx);
+            return {mouseInputs(function), 0};
+        case 0x0008:  // vertical limits CX..DX, either order
+            setLimits(mouse.minY, mouse.maxY, regs.cx, regs.dx);
+            return {mouseInputs(function), 0};
+        default:  // not offered
+            return {};
+    }
+}
+
+}  // namespace platform

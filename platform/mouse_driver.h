@@ -1,0 +1,32 @@
+// The mouse driver (INT 33h) and the mouse the host moves.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/interrupt_service.h"
+#include "platform/pc.h"
+
+namespace platform {
+
+constexpr uint8_t MOUSE_INTERRUPT = 0x33;
+// The full range the reset gives: the screen of mode 0x101.
+constexpr int16_t MOUSE_FULL_MAX_X = 639;
+constexpr int16_t MOUSE_FULL_MAX_Y = 479;
+
+struct MouseDriver {
+    bool present = true;
+    // Where the host's mouse stands and its buttons: written by the host,
+    // read by function 3 (main flow or tick interrupt).
+    std::atomic<int> hostX{0};
+    std::atomic<int> hostY{0};
+    std::atomic<uint16_t> buttons{0};
+    // The limits the program set: the driver's calls only.
+    std::atomic<int16_t> minX{0}, maxX{MOUSE_FULL_MAX_X};
+    std::atomic<int16_t> minY{0}, maxY{MOUSE_FULL_MAX_Y};
+};
+
+// INT 33h.
+ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs);
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// The processor: the thread the program runs on, its idle state in the
+// keyboard-status service and the end of the program.
+#pragma once
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+struct Processor {
+    std::thread thread;
+    // The thread's handle, for the tick and wake signals: set by start()
+    // under the mutex before any host call may signal it.
+    pthread_t handle{};
+    std::mutex mutex;  // guards the fields below
+    std::condition_variable changed;
+    bool started = false;
+    bool idle = false;         // waiting in the keyboard-status service
+    uint64_t idleEntries = 0;  // how often it began to wait
+    bool ended = false;
+    int exitStatus = -1;
+    // Set by the destructor: the next service call unwinds the program.
+    std::atomic<bool> switchedOff{false};
+};
+
+// Thrown by a service call once the machine is switched off; caught at the
+// processor thread's entry, never seen by the program's own catch clauses.
+struct PowerOff {};
+
+// True on the processor thread (set at its entry).
+bool onProcessorThread();
+// True while the tick signal handler runs on this thread.
+bool inTickInterrupt();
+void setInTickInterrupt(bool inside);
+
+// Called on entry to every service: unwinds the program when switched off.
+void checkPower(Processor& processor);
+
+void startProcessor(Machine::State& machine, Program program);
+// Ends a program still running and joins the thread.
+void stopProcessor(Machine::State& machine);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The timer-tick interrupt: a POSIX signal delivered to the processor thread
+// only, by a per-thread POSIX timer (real clock) or by runTicks (virtual
+// clock). Its handler runs the INT 1Ch vector. A second signal only wakes the
+// processor from its idle wait.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace platform {
+
+int tickSignal();
+int wakeSignal();
+
+struct TickSignal {
+    struct sigaction previousTick {};
+    struct sigaction previousWake {};
+    // The creating thread and its mask before the constructor blocked the
+    // signals, restored by the destructor when it runs on that thread.
+    pthread_t creator{};
+    sigset_t creatorMask{};
+    // The real clock's timer: created on the processor thread, then armed.
+    timer_t timer{};
+    std::atomic<bool> timerArmed{false};
+    // Ticks that reached the handler: written by it, read by the host.
+    std::atomic<uint64_t> delivered{0};
+};
+
+void installTickSignal(TickSignal& tick);
+void removeTickSignal(TickSignal& tick);
+
+// On the processor thread: a timer at the divisor's rate aimed at it.
+void startTickTimer(TickSignal& tick, uint16_t divisor);
+// From the timer ports; async-signal-safe.
+void setTickTimer(TickSignal& tick, uint16_t divisor);
+void stopTickTimer(TickSignal& tick);
+
+// Blocks or unblocks the tick and wake signals on the calling thread.
+void setMachineSignalsBlocked(bool blocked, sigset_t* previous = nullptr);
+
+}  // namespace platform

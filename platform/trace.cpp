@@ -1,0 +1,346 @@
+#include "platform/trace.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/tick_signal.h"
+
+namespace platform {
+namespace {
+
+void appendRegisters(std::string& line, const pc::Registers& regs, uint8_t mask) {
+    const struct {
+        uint8_t bit;
+        const char* name;
+        uint16_t value;
+    } fields[] = {{REG_AX, "AX", regs.ax},
+                  {REG_BX, "BX", regs.bx},
+                  {REG_CX, "CX", regs.cx},
+                  {REG_DX, "DX", regs.dx}};
+    char text[16];
+    for (const auto& field : fields) {
+        if (mask & field.bit) {
+            std::snprintf(text, sizeof text, " %s=%04X", field.name, field.value);
+            line += text;
+        }
+    }
+}
+
+void appendHex(std::string& line, const char* format, uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    line += text;
+}
+
+void appendEscapedText(std::string& line, const TraceRecord& record) {
+    line += " \"";
+    for (int i = 0; i < record.textLength; ++i) {
+        unsigned char c = static_cast<unsigned char>(record.text[i]);
+        switch (c) {
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\\':
+                line += "\\\\";
+                break;
+            case '"':
+                line += "\\\"";
+                break;
+            default:
+                if (c < 0x20 || c >= 0x7F) {
+                    appendHex(line, "\\x%02X", c);
+                } else {
+                    line += static_cast<char>(c);
+                }
+        }
+    }
+    line += record.textCut ? "...\"" : "\"";
+}
+
+std::string formatDos(const TraceRecord& r) {
+    std::string line;
+    appendHex(line, "DOS %02X", r.number);
+    auto result = [&](const char* format, uint32_t value) {
+        if (r.failed) {
+            line += " -> FAIL";
+        } else {
+            line += " -> ";
+            appendHex(line, format, value);
+        }
+    };
+    switch (r.number) {
+        case 0x0B:  // keyboard status
+            appendHex(line, " -> %02X", r.value);
+            break;
+        case 0x25:  // set vector
+        case 0x35:  // get vector
+        case 0x4C:  // end of program
+            appendHex(line, " %02X", r.value);
+            break;
+        case 0x3D:  // open
+            line += ' ';
+            line.append(r.text, r.textLength);
+            if (r.textCut) {
+                line += "...";
+            }
+            result("%04X", r.handle);
+            break;
+        case 0x3E:  // close
+            appendHex(line, " %04X", r.handle);
+            break;
+        case 0x3F:  // read
+        case 0x42:  // seek
+            appendHex(line, " %04X", r.handle);
+            appendHex(line, " %08X", r.first);
+            result("%08X", r.second);
+            break;
+        case 0x40:  // standard output
+            appendEscapedText(line, r);
+            break;
+        case 0x48:  // take a heap block
+            appendHex(line, " %08X", r.first);
+            line += r.failed ? " -> FAIL" : " -> OK";
+            break;
+        case 0x49:  // give a heap block back
+            if (r.failed) {
+                line += " -> FAIL";
+            } else {
+                appendHex(line, " %08X", r.first);
+            }
+            break;
+        case 0x57:  // file time
+            appendHex(line, " %04X", r.handle);
+            result("%08X", r.second);
+            break;
+        default:
+            break;
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string formatTraceRecord(const TraceRecord& r) {
+    std::string line;
+    switch (r.kind) {
+        case TraceKind::interrupt:
+            appendHex(line, "INT %02X", r.number);
+            appendRegisters(line, r.in, r.inMask);
+            if (r.outMask != 0) {
+                line += " ->";
+                appendRegisters(line, r.out, r.outMask);
+            }
+            break;
+        case TraceKind::portOut:
+            appendHex(line, "OUT %04X", r.port);
+            appendHex(line, " %02X", r.value);
+            break;
+        case TraceKind::portIn:
+            appendHex(line, "IN %04X", r.port);
+            appendHex(line, " -> %02X", r.value);
+            break;
+        case TraceKind::dos:
+            line = formatDos(r);
+            break;
+    }
+    return line;
+}
+
+void setTraceText(TraceRecord& record, const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0' && length < sizeof record.text) {
+        ++length;
+    }
+    std::memcpy(record.text, text, length);
+    record.textLength = static_cast<uint8_t>(length);
+    record.textCut = text[length] != '\0';
+}
+
+Trace::Trace(int fd, bool keep) : enabled_(fd >= 0 || keep), fd_(fd), keep_(keep) {
+    if (!enabled_) {
+        return;
+    }
+    ring_ = std::make_unique<TraceRecord[]>(RING_SIZE);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    writer_ = std::thread([this] {
+        setMachineSignalsBlocked(true);  // the tick goes to the processor only
+        writerLoop();
+    });
+}
+
+Trace::~Trace() {
+    if (!enabled_) {
+        return;
+    }
+    stopping_.store(true);
+    wakeWriter();
+    writer_.join();
+    if (wakeFd_ >= 0) {
+        close(wakeFd_);
+    }
+}
+
+TraceRecord& Trace::reserve(uint64_t* index) {
+    uint64_t i = head_.fetch_add(1, std::memory_order_relaxed);
+    // Ring full: wait for the writer. A plain sleep, safe in a signal handler.
+    while (i - tail_.load(std::memory_order_acquire) >= RING_SIZE) {
+        const timespec pause{0, 100000};
+        nanosleep(&pause, nullptr);
+    }
+    *index = i;
+    return ring_[i % RING_SIZE];
+}
+
+void Trace::publish(TraceRecord& record, uint64_t index) {
+    record.sequence.store(index + 1, std::memory_order_seq_cst);
+    if (writerSleeping_.exchange(false, std::memory_order_seq_cst)) {
+        wakeWriter();
+    }
+}
+
+void Trace::wakeWriter() {
+    uint64_t one = 1;
+    int savedErrno = errno;
+    ssize_t written = write(wakeFd_, &one, sizeof one);
+    (void)written;  // a full counter already wakes the writer
+    errno = savedErrno;
+}
+
+void Trace::interruptCall(uint8_t number, const pc::Registers& in, uint8_t inMask,
+                          const pc::Registers& out, uint8_t outMask) {
+    if (!enabled_) {
+        return;
+    }
+    uint64_t index = 0;
+    TraceRecord& record = reserve(&index);
+    record.kind = TraceKind::interrupt;
+    record.number = number;
+    record.in = in;
+    record.inMask = inMask;
+    record.out = out;
+    record.outMask = outMask;
+    publish(record, index);
+}
+
+void Trace::portOut(uint16_t port, uint8_t value) {
+    if (!enabled_) {
+        return;
+    }
+    uint64_t index = 0;
+    TraceRecord& record = reserve(&index);
+    record.kind = TraceKind::portOut;
+    record.port = port;
+    record.value = value;
+    publish(record, index);
+}
+
+void Trace::portIn(uint16_t port, uint8_t value) {
+    if (!enabled_) {
+        return;
+    }
+    uint64_t index = 0;
+    TraceRecord& record = reserve(&index);
+    record.kind = TraceKind::portIn;
+    record.port = port;
+    record.value = value;
+    publish(record, index);
+}
+
+void Trace::writerLoop() {
+    std::string batch;
+    for (;;) {
+        uint64_t next = tail_.load(std::memory_order_relaxed);
+        std::vector<std::string> kept;
+        batch.clear();
+        while (ring_[next % RING_SIZE].sequence.load(std::memory_order_acquire) == next + 1) {
+            std::string line = formatTraceRecord(ring_[next % RING_SIZE]);
+            ++next;
+            tail_.store(next, std::memory_order_release);
+            if (fd_ >= 0) {
+                batch += line;
+                batch += '\n';
+            }
+            if (keep_) {
+                kept.push_back(std::move(line));
+            }
+            if (batch.size() > 60000) {
+                break;
+            }
+        }
+        for (size_t done = 0; done < batch.size();) {
+            ssize_t n = write(fd_, batch.data() + done, batch.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;  // a closed trace file loses the trace, not the run
+            }
+            done += static_cast<size_t>(n);
+        }
+        {
+            std::lock_guard lock(linesMutex_);
+            for (auto& line : kept) {
+                lines_.push_back(std::move(line));
+            }
+            delivered_ = next;
+        }
+        written_.notify_all();
+        if (ring_[next % RING_SIZE].sequence.load(std::memory_order_acquire) == next + 1) {
+            continue;
+        }
+        if (stopping_.load() && next == head_.load()) {
+            return;
+        }
+        writerSleeping_.store(true, std::memory_order_seq_cst);
+        if (ring_[next % RING_SIZE].sequence.load(std::memory_order_seq_cst) == next + 1 ||
+            stopping_.load()) {
+            writerSleeping_.store(false);
+            if (stopping_.load() && next == head_.load()) {
+                return;
+            }
+            // A record reserved but not yet complete: look again shortly.
+            pollfd wait{wakeFd_, POLLIN, 0};
+            poll(&wait, 1, 1);
+            continue;
+        }
+        // The timeout only guards against a wake lost to a full counter.
+        pollfd wait{wakeFd_, POLLIN, 0};
+        poll(&wait, 1, 200);
+        uint64_t count = 0;
+        ssize_t got = read(wakeFd_, &count, sizeof count);
+        (void)got;
+        writerSleeping_.store(false);
+    }
+}
+
+void Trace::flush() {
+    if (!enabled_) {
+        return;
+    }
+    const uint64_t target = head_.load();
+    std::unique_lock lock(linesMutex_);
+    while (delivered_ < target) {
+        wakeWriter();
+        written_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+std::vector<std::string> Trace::lines() {
+    flush();
+    std::lock_guard lock(linesMutex_);
+    return lines_;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+#include <atomic>
+
+#include "machine_fixture.h"
+#include "platform/pc.h"
+
+namespace {
+
+using platform_test::MachineTest;
+using platform_test::testSettings;
+using KeyboardIdleTest = MachineTest;
+
+// Passes of a main loop that polls the keyboard status: written by the
+// program, read by the test.
+std::atomic<int> passes{0};
+std::atomic<int> ticks{0};
+
+void tickCounter() {
+    ticks.fetch_add(1);
+}
+
+int pollingProgram() {
+    passes = 0;
+    ticks = 0;
+    pc::dos::setVector(0x1C, {0x0167, tickCounter});
+    while (!pc::dos::inputStatus()) {
+        passes.fetch_add(1);
+    }
+    return 0x2A;
+}
+
+// Virtual clock: with no key waiting, the status call answers only when a
+// tick or a key comes, so a polling loop makes one pass per tick.
+TEST_F(KeyboardIdleTest, StatusAnswersOnlyAfterATickOrAKey) {
+    machine().start(pollingProgram);
+    ASSERT_TRUE(machine().waitUntilIdle());
+    EXPECT_EQ(passes.load(), 0);
+    machine().runTicks(1);
+    EXPECT_EQ(passes.load(), 1);
+    EXPECT_EQ(ticks.load(), 1);
+    machine().runTicks(5);
+    EXPECT_EQ(passes.load(), 6);
+    EXPECT_EQ(ticks.load(), 6);
+    EXPECT_EQ(machine().ticksDelivered(), 6u);
+
+    EXPECT_TRUE(machine().enterKey(0x011B));
+    EXPECT_EQ(machine().waitForExit(), 0x2A);
+    EXPECT_EQ(passes.load(), 6) << "the key ends the loop without another pass";
+    EXPECT_EQ(ticks.load(), 6);
+    // The key was only tested: it is still in the buffer.
+    EXPECT_EQ(machine().keysInBuffer(), std::vector<uint16_t>{0x011B});
+    machine().runTicks(3);  // after the end: returns at once, delivers nothing
+    EXPECT_EQ(machine().ticksDelivered(), 6u);
+}
+
+TEST_F(KeyboardIdleTest, KeyEnteredBeforeTheStartAnswersAtOnce) {
+    ASSERT_TRUE(machine().enterKey(0x1C0D));
+    machine().start(pollingProgram);
+    EXPECT_EQ(machine().waitForExit(), 0x2A);
+    EXPECT_FALSE(machine().waitUntilIdle());
+    EXPECT_EQ(passes.load(), 0);
+    EXPECT_EQ(machine().ticksDelivered(), 0u);
+}
+
+TEST_F(KeyboardIdleTest, BufferHoldsSixteenKeysInOrder) {
+    std::vector<uint16_t> entered;
+    for (uint16_t i = 0; i < 16; ++i) {
+        const uint16_t key = static_cast<uint16_t>(0x1E61 + i);
+        ASSERT_TRUE(machine().enterKey(key)) << i;
+        entered.push_back(key);
+        EXPECT_EQ(machine().keysWaiting(), i + 1);
+    }
+    EXPECT_FALSE(machine().enterKey(0x011B)) << "full";
+    EXPECT_EQ(machine().keysWaiting(), 16);
+    EXPECT_EQ(machine().keysInBuffer(), entered);
+    EXPECT_TRUE(pc::dos::inputStatus());
+    EXPECT_EQ(machine().keysWaiting(), 16) << "the status call takes nothing out";
+}
+
+// Off the processor thread nothing can tick, so the answer comes at once.
+TEST_F(KeyboardIdleTest, StatusOffTheProcessorAnswersAtOnce) {
+    EXPECT_FALSE(pc::dos::inputStatus());
+    machine().enterKey(0x3920);
+    EXPECT_TRUE(pc::dos::inputStatus());
+}
+
+}  // namespace

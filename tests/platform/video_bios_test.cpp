@@ -1,0 +1,113 @@
+#include <algorithm>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "platform/pc.h"
+
+namespace {
+
+using platform_test::MachineTest;
+using platform_test::testSettings;
+using VideoBiosTest = MachineTest;
+
+pc::Registers call10(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
+    pc::Registers regs;
+    regs.ax = ax;
+    regs.bx = bx;
+    regs.cx = 0x1234;
+    regs.dx = dx;
+    pc::interrupt(0x10, regs);
+    return regs;
+}
+
+uint8_t displayByte(platform::Machine& machine, uint32_t offset) {
+    uint8_t byte = 0;
+    machine.copyDisplayMemory(&byte, offset, 1);
+    return byte;
+}
+
+// A byte written through the window lands at position * 64 KB + offset.
+TEST_F(VideoBiosTest, WindowShowsDisplayMemoryAtItsPosition) {
+    ASSERT_EQ(call10(0x4F02, 0x0101).ax, 0x004F);
+    uint8_t* const window = pc::displayWindow();
+    ASSERT_NE(window, nullptr);
+    for (uint16_t position = 0; position < 8; ++position) {
+        ASSERT_EQ(call10(0x4F05, 0x0000, position).ax, 0x004F);
+        EXPECT_EQ(pc::displayWindow(), window) << "the window's address never moves";
+        EXPECT_EQ(machine().windowPosition(), position);
+        window[0] = static_cast<uint8_t>(0x10 + position);
+        window[0xFFFF] = static_cast<uint8_t>(0x20 + position);
+    }
+    for (uint32_t position = 0; position < 8; ++position) {
+        EXPECT_EQ(displayByte(machine(), position * 0x10000), 0x10 + position);
+        EXPECT_EQ(displayByte(machine(), position * 0x10000 + 0xFFFF), 0x20 + position);
+    }
+    // Reading back through the window shows what another position wrote.
+    call10(0x4F05, 0x0000, 3);
+    EXPECT_EQ(window[0], 0x13);
+}
+
+TEST_F(VideoBiosTest, RefusesWindowRequestsItCannotServe) {
+    call10(0x4F02, 0x0101);
+    call10(0x4F05, 0x0000, 2);
+    const uint64_t generation = machine().displayGeneration();
+    const struct {
+        uint16_t bx, dx;
+    } refused[] = {{0x0000, 8}, {0x0000, 0xFFFF}, {0x0001, 1}, {0x0100, 1}};
+    for (const auto& request : refused) {
+        EXPECT_EQ(call10(0x4F05, request.bx, request.dx).ax, 0x014F)
+            << request.bx << " " << request.dx;
+        EXPECT_EQ(machine().windowPosition(), 2);
+    }
+    EXPECT_EQ(machine().displayGeneration(), generation);
+}
+
+TEST_F(VideoBiosTest, ModeSetsClearDisplayMemoryAndReturnToWindowZero) {
+    ASSERT_EQ(call10(0x4F02, 0x0101).ax, 0x004F);
+    call10(0x4F05, 0x0000, 7);
+    pc::displayWindow()[100] = 0xAB;
+    const struct {
+        uint16_t ax, bx;
+        uint16_t mode;
+    } sets[] = {{0x0013, 0, 0x13}, {0x4F02, 0x4101, 0x101}, {0x0003, 0, 0x03}};
+    for (const auto& set : sets) {
+        pc::displayWindow()[100] = 0xAB;
+        const uint64_t generation = machine().displayGeneration();
+        call10(set.ax, set.bx);
+        EXPECT_EQ(machine().modeNumber(), set.mode);
+        EXPECT_EQ(machine().videoMode(), set.mode & 0xFF);
+        EXPECT_EQ(machine().windowPosition(), 0);
+        EXPECT_GT(machine().displayGeneration(), generation);
+        std::vector<uint8_t> memory(platform::DISPLAY_MEMORY_SIZE, 1);
+        machine().copyDisplayMemory(memory.data(), 0, platform::DISPLAY_MEMORY_SIZE);
+        EXPECT_EQ(std::count(memory.begin(), memory.end(), 0),
+                  static_cast<long>(platform::DISPLAY_MEMORY_SIZE));
+    }
+}
+
+TEST_F(VideoBiosTest, OffersOnlyMode101) {
+    call10(0x0013);
+    for (uint16_t mode : {0x0100, 0x0103, 0x0013, 0x0000}) {
+        EXPECT_EQ(call10(0x4F02, mode).ax, 0x014F) << mode;
+        EXPECT_EQ(machine().modeNumber(), 0x13);
+    }
+}
+
+TEST_F(VideoBiosTest, WithoutVesaTheExtensionLeavesRegistersAsTheyWere) {
+    machine_.reset();
+    auto settings = testSettings();
+    settings.vesaPresent = false;
+    boot(settings);
+    call10(0x0013);
+    for (uint16_t ax : {0x4F02, 0x4F05}) {
+        const pc::Registers after = call10(ax, 0x0101, 1);
+        EXPECT_EQ(after.ax, ax);
+        EXPECT_EQ(after.bx, 0x0101);
+        EXPECT_EQ(after.cx, 0x1234);
+        EXPECT_EQ(after.dx, 1);
+    }
+    EXPECT_EQ(machine().modeNumber(), 0x13);
+    EXPECT_EQ(machine().windowPosition(), 0);
+}
+
+}  // namespace
