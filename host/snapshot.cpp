@@ -8,7 +8,7 @@ namespace host {
 
 std::vector<uint8_t> captureScreen(const platform::Machine& machine) {
     std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
-    uint16_t mode = machine.videoMode();
+    uint16_t mode = machine.modeNumber();
     if (mode != PICTURE_MODE) {
         convertScreen(mode, nullptr, nullptr, rgb.data());
         return rgb;

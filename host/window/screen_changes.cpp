@@ -15,7 +15,7 @@ bool ScreenChanges::changed(const platform::Machine& machine) {
         dac_.resize(platform::DAC_ENTRIES * 3);
     }
     uint64_t generation = machine.displayGeneration();
-    uint16_t mode = machine.videoMode();
+    uint16_t mode = machine.modeNumber();
     bool outside = !known_ || generation != generation_ || mode != mode_;
     if (mode != PICTURE_MODE) {
         // Nothing but black to show: display memory does not matter.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "host/end_supervisor.h"
@@ -114,6 +115,19 @@ bool Window::open() {
     // The session's supervisor takes SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Only drivers that show something to a person, and only those whose
+    // display server is there; the off-screen ones are no window.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string drivers;
+        if (std::getenv("DISPLAY") != nullptr) {
+            drivers += "x11,";
+        }
+        if (std::getenv("WAYLAND_DISPLAY") != nullptr) {
+            drivers += "wayland,";
+        }
+        drivers += "KMSDRM";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
                      SDL_GetError());
@@ -258,7 +272,7 @@ int Window::run() {
         }
         if (running) {
             platform::Machine& machine = session_.machine();
-            uint16_t mode = machine.videoMode();
+            uint16_t mode = machine.modeNumber();
             sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
             // The viewer's own end: text mode after its picture closes the window.
             if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {

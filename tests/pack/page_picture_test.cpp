@@ -159,7 +159,7 @@ TEST(ShadeTables, ButtonsShowABevelAndLabelsStandOutOnAnyPicture) {
 
 TEST(ShadeTables, EachEntryIsTheNearestColourToWhatItAimsAt) {
     // Only black, white and the grey ramp: the face of black is the ramp's
-    // grey nearest 0.38 lightness, the face of white the one nearest 0.78.
+    // grey nearest 0.62 lightness, the face of white the one nearest 0.82.
     std::vector<uint8_t> black(static_cast<size_t>(PICTURE_SIZE) * 3, 0);
     PagePalette palette = makePagePicture(trueColour(black), true).palette;
     auto tables = makeShadeTables(palette);
@@ -175,9 +175,9 @@ TEST(ShadeTables, EachEntryIsTheNearestColourToWhatItAimsAt) {
         return best;
     };
     EXPECT_FLOAT_EQ(lightnessOf(palette, tables[FACE_TABLE * 256 + POINTER_DARK]),
-                    lightnessOf(palette, nearestInUse(0.38f)));
+                    lightnessOf(palette, nearestInUse(0.62f)));
     EXPECT_FLOAT_EQ(lightnessOf(palette, tables[FACE_TABLE * 256 + POINTER_LIGHT]),
-                    lightnessOf(palette, nearestInUse(0.78f)));
+                    lightnessOf(palette, nearestInUse(0.82f)));
     EXPECT_FLOAT_EQ(lightnessOf(palette, tables[LABEL_TABLE * 256 + POINTER_LIGHT]),
                     lightnessOf(palette, nearestInUse(0.10f)));
     EXPECT_FLOAT_EQ(lightnessOf(palette, tables[LABEL_TABLE * 256 + POINTER_DARK]),

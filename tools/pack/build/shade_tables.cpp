@@ -9,15 +9,17 @@
 namespace pack {
 namespace {
 
-// The face keeps this much of the picture's lightness and colour.
-constexpr float FACE_FLOOR = 0.38f;
-constexpr float FACE_KEEP = 0.40f;
-constexpr float FACE_CHROMA = 0.45f;
-constexpr float HIGHLIGHT_STEP = 0.24f;
-constexpr float SHADOW_STEP = 0.26f;
-constexpr float EDGE_CHROMA = 0.35f;
+// The face is a light plate that keeps a little of the picture's lightness
+// and colour, so labels are always dark on it and the bevel has room both
+// ways; on a busy picture the pattern shows only faintly through it.
+constexpr float FACE_FLOOR = 0.62f;
+constexpr float FACE_KEEP = 0.20f;
+constexpr float FACE_CHROMA = 0.20f;
+constexpr float HIGHLIGHT_STEP = 0.18f;
+constexpr float SHADOW_STEP = 0.30f;
+constexpr float EDGE_CHROMA = 0.25f;
 // Labels go dark above this lightness and light below it.
-constexpr float LABEL_SWITCH = 0.60f;
+constexpr float LABEL_SWITCH = 0.50f;
 constexpr Oklab LIGHT_LABEL = {0.98f, 0, 0};
 constexpr Oklab DARK_LABEL = {0.10f, 0, 0};
 

@@ -1,9 +1,9 @@
 // A page's four shade tables, made from its palette. A button is the picture
-// beneath it seen through a plate: the face (table 3) pulls every colour
-// towards a middle lightness and mutes it, the highlight (1) and shadow (2)
-// sit a clear step above and below the face, so the bevel shows on black, on
-// white and on a busy picture alike; labels (table 0) turn whatever lies
-// under them light or dark, whichever stands out. Every entry is the nearest
+// beneath it seen through a light plate: the face (table 3) lifts every
+// colour to a light, muted tone, the highlight (1) and shadow (2) sit a clear
+// step above and below the face, so the bevel shows on black, on white and
+// on a busy picture alike; labels (table 0) turn whatever lies under them
+// dark on light and light on dark, so on a face they are always dark. Every entry is the nearest
 // palette colour in OKLab, never a text colour.
 #pragma once
 

@@ -1,0 +1,69 @@
+// Mistakes of folio's caller end with status 2 and what is wrong on standard
+// error, before any machine starts: no trace, nothing on standard output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "folio_process.h"
+#include "test_books.h"
+
+namespace {
+
+TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
+    std::string work = test_books::makeFolder("command-line");
+    test_books::writeBook(work, test_books::twoPageBook());
+    std::ofstream(work + "/bad-script") << "wait 1\n\n# fine so far\nmove 10\n";
+    std::ofstream(work + "/not-a-folder") << "x";
+    const std::string trace = work + "/trace";
+    struct Case {
+        std::vector<std::string> args;
+        std::string saying;
+    };
+    const Case cases[] = {
+        {{"--frobnicate", work}, "unknown option --frobnicate"},
+        {{work, work}, "only one BOOK"},
+        {{"--headless", work + "/nowhere"}, "nowhere is not a folder"},
+        {{"--headless", work + "/not-a-folder"}, "not-a-folder is not a folder"},
+        {{"--headless", "--script", work + "/no-script", work}, "no-script cannot be read"},
+        {{"--headless", "--script", work, work}, "is a folder, not a script"},
+        {{"--headless", "--script", work + "/bad-script", work},
+         "bad-script, line 4: move takes two whole numbers"},
+        {{"--clock", "virtual", work}, "--clock virtual needs --headless"},
+        {{"--headless", "--memory", "2T", work}, "--memory takes a size"},
+        {{"--headless", "--trace", work + "/nowhere/trace", work}, "cannot write the trace"},
+        {{"--watch", "--script", work + "/bad-script", work}, "use one of them"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--trace", trace};
+        if (c.saying.find("trace") != std::string::npos) {
+            args.clear();
+        }
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        folio_process::Result result = folio_process::run(args, work);
+        EXPECT_EQ(result.status, 2) << c.saying;
+        EXPECT_EQ(result.out, "") << c.saying;
+        EXPECT_NE(result.err.find(c.saying), std::string::npos)
+            << "wanted \"" << c.saying << "\", got: " << result.err;
+        EXPECT_FALSE(std::filesystem::exists(trace)) << c.saying << ": a machine was traced";
+        std::filesystem::remove(trace);
+    }
+    std::filesystem::remove_all(work);
+}
+
+TEST(CommandLine, HelpAndVersionOnStandardOutput) {
+    std::string work = test_books::makeFolder("help");
+    folio_process::Result help = folio_process::run({"--help"}, work);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: folio [OPTIONS] [BOOK]\n", 0), 0u) << help.out;
+    for (const char* option : {"--headless", "--clock", "--script", "--trace", "--no-vesa",
+                               "--no-mouse", "--memory", "--scale", "--fullscreen", "--watch"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    folio_process::Result version = folio_process::run({"--version"}, work);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("folio ", 0), 0u) << version.out;
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace

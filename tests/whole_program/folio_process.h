@@ -1,0 +1,45 @@
+// Runs the folio executable as a child process and collects what it leaves:
+// its exit status, standard output and standard error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace folio_process {
+
+struct Result {
+    int status = -1;  // the exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+class Child {
+  public:
+    // Starts folio with args; its output goes to files in workFolder.
+    Child(const std::vector<std::string>& args, const std::string& workFolder);
+    ~Child();
+
+    pid_t pid() const { return pid_; }
+    void signal(int number) const;
+    // Waits for its end (at most timeoutSeconds, then kills it and fails).
+    Result wait(int timeoutSeconds = 30);
+
+  private:
+    pid_t pid_ = -1;
+    std::string outPath_, errPath_;
+};
+
+// Starts folio, waits for its end.
+Result run(const std::vector<std::string>& args, const std::string& workFolder);
+
+std::string readFile(const std::string& path);
+std::vector<std::string> readLines(const std::string& path);
+
+// Blocks until the file has a line starting with prefix (true), or the time
+// is up (false). For waiting on a trace without sleeping a fixed time.
+bool waitForLine(const std::string& path, const std::string& prefix, int count = 1,
+                 int timeoutSeconds = 30);
+
+}  // namespace folio_process

@@ -1,0 +1,112 @@
+// A normal run of a small book: the script drives the pointer, follows a link
+// and takes snapshots; the script's final Escape ends the viewer through its
+// own shutdown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "folio_process.h"
+#include "host/headless.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "host/session.h"
+#include "test_books.h"
+#include "tools/png/png_image.h"
+#include "trace_order.h"
+
+namespace {
+
+using namespace trace_order;
+using test_books::shown;
+
+// The pixel's colour in a snapshot.
+std::array<uint8_t, 3> pixel(const png::Image& image, int x, int y) {
+    size_t at = (static_cast<size_t>(y) * image.width + x) * 4;
+    return {image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
+}
+
+std::array<uint8_t, 3> onScreen(const std::array<uint8_t, 3>& sixBit) {
+    return {shown(sixBit[0]), shown(sixBit[1]), shown(sixBit[2])};
+}
+
+// After the main loop's last keyboard-status call: the vector back, the
+// timer back to 18.2 Hz, the frames released, text mode; nothing else.
+void expectShutdownOrder(const std::vector<std::string>& trace) {
+    int loopEnd = last(trace, "DOS 0B");
+    ASSERT_GE(loopEnd, 0) << joined(trace);
+    std::vector<std::string> rest = after(trace, loopEnd);
+    const std::vector<std::string> shutdown = {"DOS 25 1C",      "OUT 0043 36", "OUT 0040 FF",
+                                               "OUT 0040 FF",    "DOS 49",      "DOS 49",
+                                               "INT 10 AX=0003", "DOS 4C 00"};
+    EXPECT_TRUE(matchPrefixes(rest, shutdown)) << joined(rest);
+}
+
+TEST(NormalRun, ScriptFollowsALinkAndSnapshotsShowEachPage) {
+    std::string work = test_books::makeFolder("normal-run");
+    std::string book = work + "/book";
+    std::filesystem::create_directories(book);
+    test_books::writeBook(book, test_books::twoPageBook());
+    const test_books::Rect link = test_books::PAGE0_LINK;
+    std::ofstream(work + "/script")
+        << "wait 2\n"
+        << "snapshot first.png\n"
+        << "move " << (link.x1 + link.x2) / 2 << " " << (link.y1 + link.y2) / 2 << "\n"
+        << "wait 2\npress\nwait 2\nrelease\nwait 2\n"
+        << "snapshot " << work << "/second.png\n";
+    // A relative snapshot is relative to where folio started: the test's
+    // working folder, not the book's.
+    std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    folio_process::Result result = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", "script", "--trace", "trace", "book"},
+        work);
+    std::filesystem::current_path(started);
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    png::Image first = png::read(work + "/first.png");
+    png::Image second = png::read(work + "/second.png");
+    ASSERT_EQ(first.width, 640u);
+    ASSERT_EQ(first.height, 480u);
+    EXPECT_EQ(pixel(first, test_books::PROBE_X, test_books::PROBE_Y),
+              onScreen(test_books::PAGE0_COLOUR));
+    EXPECT_EQ(pixel(second, test_books::PROBE_X, test_books::PROBE_Y),
+              onScreen(test_books::PAGE1_COLOUR));
+    EXPECT_EQ(pixel(second, 639, 479), onScreen(test_books::PAGE1_COLOUR));
+    expectShutdownOrder(folio_process::readLines(work + "/trace"));
+    std::filesystem::remove_all(work);
+}
+
+// In this process, so that the machine can be asked afterwards: the script's
+// final Escape stays unread in the keyboard buffer.
+TEST(NormalRun, FinalEscapeStaysInTheBuffer) {
+    std::string book = test_books::makeFolder("escape-stays");
+    test_books::writeBook(book, test_books::twoPageBook());
+    host::Options options;
+    options.book = book;
+    options.headless = true;
+    options.clock = host::ClockChoice::virtual_;
+    platform::Settings settings;
+    settings.clock = platform::Clock::virtual_;
+    settings.directory = book;
+    settings.standardOutputFd = -1;
+    settings.keepTrace = true;
+    auto script = host::parseScript("wait 3\n", book);
+    ASSERT_TRUE(std::holds_alternative<host::Script>(script));
+
+    host::blockTerminationSignals();
+    host::Session session(options, settings, std::get<host::Script>(script));
+    EXPECT_EQ(host::runHeadless(session), 0);
+    EXPECT_EQ(session.machine().keysInBuffer(), std::vector<uint16_t>{0x011B});
+    EXPECT_EQ(session.machine().standardOutput(), "");
+    expectShutdownOrder(session.machine().traceLines());
+    // The tick vector is the one found at start-up again: the BIOS's own.
+    pc::InterruptVector vector = pc::dos::getVector(0x1C);
+    EXPECT_EQ(vector.selector, session.machine().biosTickVector().selector);
+    EXPECT_EQ(vector.offset, session.machine().biosTickVector().offset);
+    std::filesystem::remove_all(book);
+}
+
+}  // namespace

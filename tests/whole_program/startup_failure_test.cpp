@@ -1,0 +1,144 @@
+// Every start-up failure of the viewer, run for real through folio: the
+// viewer's exact words on standard output, status 255, exactly its undoing on
+// the trace, and the host's cause on standard error where it can see one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "content/layout.h"
+#include "folio_process.h"
+#include "test_books.h"
+#include "trace_order.h"
+
+namespace {
+
+using namespace trace_order;
+
+enum class Data { missing, restamped, folder, stamped };
+
+struct FailurePath {
+    const char* name;
+    Data data;
+    std::vector<std::string> options;
+    std::string out;
+    // The point where the viewer finds the failure: the n-th line with prefix.
+    std::string failurePoint;
+    int occurrence;  // 0: the last such line
+    // Every line after that point (text output aside), by prefix.
+    std::vector<std::string> undoing;
+    std::string cause;  // on standard error; empty: nothing there
+};
+
+void PrintTo(const FailurePath& path, std::ostream* os) {
+    *os << path.name;
+}
+
+const char CORRUPTED[] = "\nProgram is corrupted. \n";
+const char NO_SVGA[] =
+    "\nSvga initalization failed. \nProgram uses vesa mode $101. (640x480x8b) \n";
+const char NO_MOUSE[] = "\nMouse initalization failed. \n";
+
+// After initPointer: the tick rate back, then text mode.
+const std::vector<std::string> TIMER_AND_MODE_UNDONE = {"OUT 0043 36", "OUT 0040 FF", "OUT 0040 FF",
+                                                        "INT 10 AX=0003", "DOS 4C FF"};
+
+const FailurePath PATHS[] = {
+    {"missing_data", Data::missing, {}, CORRUPTED, "DOS 3D data", 1, {"DOS 4C FF"}, "no file"},
+    {"restamped_data", Data::restamped, {}, CORRUPTED, "DOS 3E", 1, {"DOS 4C FF"}, "time stamp"},
+    {"folder_named_data",
+     Data::folder,
+     {},
+     CORRUPTED,
+     "DOS 3D data",
+     1,
+     {"DOS 4C FF"},
+     "is not a file"},
+    {"no_vesa",
+     Data::stamped,
+     {"--no-vesa"},
+     NO_SVGA,
+     "INT 10 AX=4F02",
+     1,
+     {"INT 10 AX=0003", "DOS 4C FF"},
+     ""},
+    {"no_mouse", Data::stamped, {"--no-mouse"}, NO_MOUSE, "OUT 0040", 2, TIMER_AND_MODE_UNDONE, ""},
+    {"no_memory_for_the_pointer",
+     Data::stamped,
+     {"--memory", "0"},
+     "",
+     "OUT 0040",
+     2,
+     TIMER_AND_MODE_UNDONE,
+     ""},
+    {"no_memory_for_the_frames",
+     Data::stamped,
+     {"--memory", "600K"},
+     "",
+     "DOS 48",
+     0,
+     TIMER_AND_MODE_UNDONE,
+     ""},
+};
+
+class StartupFailure : public ::testing::TestWithParam<FailurePath> {};
+
+TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
+    const FailurePath& path = GetParam();
+    std::string work = test_books::makeFolder(std::string("failure-") + path.name);
+    std::string book = work + "/book";
+    std::filesystem::create_directory(book);
+    switch (path.data) {
+        case Data::missing:
+            break;
+        case Data::restamped:
+            test_books::writeStampedStub(book, expectedDataTime + 2);
+            break;
+        case Data::folder:
+            std::filesystem::create_directory(book + "/data");
+            break;
+        case Data::stamped:
+            test_books::writeStampedStub(book, expectedDataTime);
+            break;
+    }
+    struct stat before {};
+    stat((book + "/data").c_str(), &before);
+
+    std::vector<std::string> args = {"--headless", "--clock", "virtual", "--trace",
+                                     work + "/trace"};
+    args.insert(args.end(), path.options.begin(), path.options.end());
+    args.push_back(book);
+    folio_process::Result result = folio_process::run(args, work);
+
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.out, path.out);
+    std::vector<std::string> trace = folio_process::readLines(work + "/trace");
+    int point = path.occurrence == 0 ? last(trace, path.failurePoint)
+                                     : nth(trace, path.failurePoint, path.occurrence);
+    ASSERT_GE(point, 0) << "no " << path.failurePoint << " in\n" << joined(trace);
+    std::vector<std::string> rest = after(trace, point, "DOS 40");
+    EXPECT_TRUE(matchPrefixes(rest, path.undoing)) << "after line " << point << ":\n"
+                                                   << joined(rest);
+    // Nothing of the main loop or its shutdown ever ran.
+    EXPECT_EQ(count(trace, "DOS 25 1C"), 0);
+    if (path.data != Data::stamped) {
+        EXPECT_EQ(count(trace, "INT "), 0) << joined(trace);
+    }
+    if (path.cause.empty()) {
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_NE(result.err.find(path.cause), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    // "data" is read, never changed.
+    struct stat afterRun {};
+    stat((book + "/data").c_str(), &afterRun);
+    EXPECT_EQ(afterRun.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(afterRun.st_size, before.st_size);
+    std::filesystem::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The real window under a private Xvfb: xdotool moves the X pointer and
+// clicks, xwd shows what the window shows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "folio_process.h"
+#include "test_books.h"
+#include "trace_order.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace trace_order;
+using test_books::shown;
+
+std::array<uint8_t, 3> onScreen(const std::array<uint8_t, 3>& sixBit) {
+    return {shown(sixBit[0]), shown(sixBit[1]), shown(sixBit[2])};
+}
+
+const std::vector<std::string> SHUTDOWN = {"DOS 25 1C",      "OUT 0043 36", "OUT 0040 FF",
+                                           "OUT 0040 FF",    "DOS 49",      "DOS 49",
+                                           "INT 10 AX=0003", "DOS 4C 00"};
+
+class WindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server_ = std::make_unique<x_session::Server>(1920, 1080);
+        work_ = test_books::makeFolder("window");
+        book_ = work_ + "/two-pages";
+        std::filesystem::create_directories(book_);
+        test_books::writeBook(book_, test_books::twoPageBook());
+        trace_ = work_ + "/trace";
+    }
+    void TearDown() override {
+        server_.reset();
+        std::filesystem::remove_all(work_);
+    }
+
+    // Starts folio on the book and waits for its window and its main loop.
+    std::unique_ptr<folio_process::Child> start(std::vector<std::string> options) {
+        options.insert(options.end(), {"--trace", trace_, book_});
+        auto child = std::make_unique<folio_process::Child>(options, work_);
+        std::optional<std::string> id = x_session::findWindow("two-pages - folio");
+        EXPECT_TRUE(id) << "no window";
+        window_ = id.value_or("0");
+        EXPECT_TRUE(folio_process::waitForLine(trace_, "DOS 0B"));
+        return child;
+    }
+
+    // Captures until the probe shows the colour (what the window shows lags
+    // the machine by up to a refresh).
+    std::optional<x_session::Capture> captureShowing(int x, int y,
+                                                     const std::array<uint8_t, 3>& rgb) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<x_session::Capture> capture;
+        while (std::chrono::steady_clock::now() < deadline) {
+            capture = x_session::captureWindow(window_);
+            if (capture && x < capture->width && y < capture->height && capture->at(x, y) == rgb) {
+                return capture;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the window never showed the colour at " << x << "," << y;
+        return capture;
+    }
+
+    void expectViewersShutdown() {
+        std::vector<std::string> lines = folio_process::readLines(trace_);
+        std::vector<std::string> rest = after(lines, last(lines, "DOS 0B"));
+        EXPECT_TRUE(matchPrefixes(rest, SHUTDOWN)) << joined(rest);
+    }
+
+    std::unique_ptr<x_session::Server> server_;
+    std::string work_, book_, trace_, window_;
+};
+
+class WindowScale : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WindowScale, ClickFollowsTheLinkAndTheSecondPageFillsTheWindow) {
+    const int scale = GetParam();
+    auto child = start({"--scale", std::to_string(scale)});
+    const auto page0 = onScreen(test_books::PAGE0_COLOUR);
+    const auto page1 = onScreen(test_books::PAGE1_COLOUR);
+    auto first = captureShowing(test_books::PROBE_X * scale, test_books::PROBE_Y * scale, page0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 640 * scale);
+    EXPECT_EQ(first->height, 480 * scale);
+
+    const test_books::Rect link = test_books::PAGE0_LINK;
+    int x = (link.x1 + link.x2) / 2, y = (link.y1 + link.y2) / 2;
+    x_session::run("xdotool mousemove --window " + window_ + " " + std::to_string(x * scale) + " " +
+                   std::to_string(y * scale));
+    // Held until the page changes: the viewer sees the button on its ticks.
+    x_session::run("xdotool mousedown 1");
+    auto second = captureShowing(test_books::PROBE_X * scale, test_books::PROBE_Y * scale, page1);
+    x_session::run("xdotool mouseup 1");
+    ASSERT_TRUE(second);
+    // Every screen pixel outside the pointer's box shows page 1's colour,
+    // as a scale x scale block at its place.
+    int wrong = 0;
+    for (int sy = 0; sy < 480; ++sy) {
+        for (int sx = 0; sx < 640; ++sx) {
+            bool underPointer = sx >= x - 2 && sx < x + 20 && sy >= y - 2 && sy < y + 24;
+            if (underPointer) {
+                continue;
+            }
+            for (int d = 0; d < scale * scale; ++d) {
+                wrong += second->at(sx * scale + d % scale, sy * scale + d / scale) != page1;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+
+    x_session::run("xdotool key a");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    expectViewersShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScale, ::testing::Values(1, 2));
+
+TEST_F(WindowTest, CloseEndsThroughTheViewersShutdown) {
+    auto child = start({"--scale", "1"});
+    x_session::requestClose(window_);
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    expectViewersShutdown();
+}
+
+TEST_F(WindowTest, ResizedWindowKeepsTheWholeScaledPictureCentred) {
+    auto child = start({"--scale", "1"});
+    // At the screen's corner, so that all of it can be captured.
+    x_session::run("xdotool windowmove " + window_ + " 0 0 windowsize " + window_ + " 1900 1000");
+    // 1900 x 1000 holds the picture twice: at (310, 20), black around it.
+    const auto page0 = onScreen(test_books::PAGE0_COLOUR);
+    auto full = captureShowing(310 + test_books::PROBE_X * 2, 20 + test_books::PROBE_Y * 2, page0);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->width, 1900);
+    ASSERT_EQ(full->height, 1000);
+    const std::array<uint8_t, 3> black = {0, 0, 0};
+    struct Probe {
+        int x, y;
+        bool picture;
+    };
+    const Probe probes[] = {{309, 500, false},  {1590, 500, false}, {1000, 19, false},
+                            {1000, 980, false}, {0, 0, false},      {1899, 999, false},
+                            {310, 979, true},   {1589, 20, true},   {1589, 979, true}};
+    for (const Probe& p : probes) {
+        EXPECT_EQ(full->at(p.x, p.y), p.picture ? page0 : black) << p.x << "," << p.y;
+    }
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST_F(WindowTest, AltEnterIsTheHostsAndNeverReachesTheViewer) {
+    auto child = start({"--scale", "1"});
+    x_session::run("xdotool mousemove --window " + window_ + " 600 400 key alt+Return");
+    // Three more keyboard-status calls later the viewer has not begun its
+    // shutdown: no key reached it.
+    int polls = count(folio_process::readLines(trace_), "DOS 0B");
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
+    EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectViewersShutdown();
+}
+
+TEST(NoDisplay, OneLineSuggestingHeadlessAndStatus2) {
+    std::string work = test_books::makeFolder("no-display");
+    test_books::writeBook(work, test_books::twoPageBook());
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    folio_process::Result result = folio_process::run({work}, work);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace
