@@ -45,7 +45,10 @@ void resetPageModel() {
     std::memset(hotspots, 0, sizeof hotspots);
     hotspotCount = 0;
     for (int i = 0; i <= MAX_HOTSPOTS; ++i) {
-        hoverRects.x1[i] = hoverRects.x2[i] = hoverRects.y1[i] = hoverRects.y2[i] = 0;
+        hoverRects.x1[i] = 0;
+        hoverRects.x2[i] = 0;
+        hoverRects.y1[i] = 0;
+        hoverRects.y2[i] = 0;
     }
     std::memset(pageText, 0, sizeof pageText);
     std::memset(&palette, 0, sizeof palette);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -299,7 +300,7 @@ inline PageState expectedAfterLoading(const book::Page& page, const PageState& b
     std::memcpy(&s.shadeTables, page.shadeTables.data(), SHADE_TABLES_SIZE);
     s.picture = page.picture;
     if (page.text) {
-        std::memcpy(s.pageText, page.text->data(), page.text->size());
+        std::copy(page.text->begin(), page.text->end(), s.pageText);
         s.pageText[page.text->size()] = END_OF_TEXT;
     } else {
         s.pageText[0] = END_OF_TEXT;
@@ -316,7 +317,7 @@ inline PageState expectedAfterLoading(const book::Page& page, const PageState& b
         h.y2 = e.y2;
         if (e.kind == BUTTON_KIND) {
             h.labelLength = static_cast<uint8_t>(e.label.size());
-            std::memcpy(h.label, e.label.data(), e.label.size());
+            std::copy(e.label.begin(), e.label.end(), h.label);
         }
         s.hoverRects.x1[i] = e.x1;
         s.hoverRects.x2[i] = e.x2;
