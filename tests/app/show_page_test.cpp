@@ -23,7 +23,7 @@ using adapter_trace::window;
 // label lies under the first words of the text, and a palette whose entries
 // 230 and 231 are not the text colours.
 class ShowPageTest : public ::testing::Test {
-protected:
+  protected:
     ShowPageTest() : machine_(settings()) {
         composition_ = std::make_unique<FrameBuffer>();
         background_ = std::make_unique<FrameBuffer>();
@@ -118,7 +118,8 @@ TEST_F(ShowPageTest, BlackThenTheFrameThenThePaletteAndTheTextColoursLast) {
         order.push_back(window(p));
     }
     for (int32_t i = 0; i < 256; ++i) {
-        order.push_back(dac(i, palette.entries[i][2], palette.entries[i][1], palette.entries[i][0]));
+        order.push_back(
+            dac(i, palette.entries[i][2], palette.entries[i][1], palette.entries[i][0]));
     }
     order.push_back(dac(230, 45, 45, 45));
     order.push_back(dac(231, 50, 40, 0));

@@ -36,7 +36,7 @@ constexpr uint8_t DISPLAY_CANARY = 0xEE;
 constexpr uint8_t BUFFER_TAIL = 0x77;
 
 class FrameOutputTest : public ::testing::Test {
-protected:
+  protected:
     FrameOutputTest() : machine_(settings()) {}
 
     static platform::Settings settings() {

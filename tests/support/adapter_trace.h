@@ -13,9 +13,9 @@ namespace adapter_trace {
 
 struct Event {
     enum Kind { WINDOW, DAC, OTHER } kind;
-    int32_t value = 0;       // WINDOW: the position; DAC: the index
-    uint8_t rgb[3] = {};     // DAC: red, green, blue
-    std::string line;        // OTHER
+    int32_t value = 0;    // WINDOW: the position; DAC: the index
+    uint8_t rgb[3] = {};  // DAC: red, green, blue
+    std::string line;     // OTHER
 
     bool operator==(const Event& o) const {
         return kind == o.kind && value == o.value && rgb[0] == o.rgb[0] && rgb[1] == o.rgb[1] &&
@@ -23,17 +23,23 @@ struct Event {
     }
     friend void PrintTo(const Event& e, std::ostream* os) {
         switch (e.kind) {
-            case WINDOW: *os << "window " << e.value; break;
+            case WINDOW:
+                *os << "window " << e.value;
+                break;
             case DAC:
                 *os << "dac " << e.value << " = " << int{e.rgb[0]} << "," << int{e.rgb[1]} << ","
                     << int{e.rgb[2]};
                 break;
-            case OTHER: *os << "'" << e.line << "'"; break;
+            case OTHER:
+                *os << "'" << e.line << "'";
+                break;
         }
     }
 };
 
-inline Event window(int32_t position) { return {Event::WINDOW, position, {}, {}}; }
+inline Event window(int32_t position) {
+    return {Event::WINDOW, position, {}, {}};
+}
 inline Event dac(int32_t index, uint8_t r, uint8_t g, uint8_t b) {
     return {Event::DAC, index, {r, g, b}, {}};
 }

@@ -1,0 +1,126 @@
+// showPage of a full page against the floor it cannot beat: the picture copied
+// into the composition buffer and the composition buffer into display memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/frame_buffers.h"
+#include "app/navigation.h"
+#include "display/adapter.h"
+#include "full_page.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "render/buttons.h"
+#include "render/text.h"
+
+namespace {
+
+struct Bench {
+    Bench() : machine(settings()) {
+        std::mt19937 random(7);
+        composition = std::make_unique<FrameBuffer>();
+        background = std::make_unique<FrameBuffer>();
+        glyphs = std::make_unique<Font>();
+        compositionBuffer = glyphTarget = composition.get();
+        backgroundBuffer = background.get();
+        font = glyphs.get();
+        full_page::fillPicture(background->pixels, random);
+        full_page::fillFont(*glyphs, random);
+        full_page::fillText(random);
+        full_page::fillButtons(random);
+        for (auto& entry : palette.entries) {
+            for (auto& level : entry) {
+                level = static_cast<uint8_t>(random() & 63);
+            }
+        }
+        setVesaMode(0x101);
+    }
+    static platform::Settings settings() {
+        platform::Settings s;
+        s.clock = platform::Clock::virtual_;
+        s.standardOutputFd = -1;
+        return s;
+    }
+    platform::Machine machine;
+    std::unique_ptr<FrameBuffer> composition, background;
+    std::unique_ptr<Font> glyphs;
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+double floorNs = 0;
+double showPageNs = 0;
+
+void BM_floorTwoFrameCopies(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        for (uint32_t offset = 0, position = 0; offset < PICTURE_SIZE;
+             offset += pc::DISPLAY_WINDOW_SIZE, ++position) {
+            uint32_t bytes = PICTURE_SIZE - offset;
+            selectWindow(static_cast<uint8_t>(position));
+            std::memcpy(pc::displayWindow(), b.composition->pixels + offset,
+                        bytes < pc::DISPLAY_WINDOW_SIZE ? bytes : pc::DISPLAY_WINDOW_SIZE);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_showPage(benchmark::State& state) {
+    bench();
+    for (auto _ : state) {
+        showPage();
+        benchmark::ClobberMemory();
+    }
+}
+
+// showPage's first three steps alone: where the composition's share goes.
+void BM_composePage(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        drawButtons();
+        drawPageText();
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_floorTwoFrameCopies);
+BENCHMARK(BM_showPage);
+BENCHMARK(BM_composePage);
+
+// Prints the ratio of the two, from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            double ns =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            if (run.benchmark_name().find("floor") != std::string::npos) {
+                floorNs = ns;
+            } else if (run.benchmark_name().find("showPage") != std::string::npos) {
+                showPageNs = ns;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (floorNs > 0 && showPageNs > 0) {
+        std::printf("floor %.0f ns, showPage %.0f ns, ratio %.2f (goal under 2)\n", floorNs,
+                    showPageNs, showPageNs / floorNs);
+    }
+    return 0;
+}
