@@ -1,0 +1,70 @@
+// The cost of one pointer redraw: 304 bytes restored and 304 drawn through the
+// display window, with the window moves of the positions chosen. The virtual
+// clock's retrace is always under way, so the wait that ends a redraw is a
+// single port read here.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/frame_buffers.h"
+#include "content/page_model.h"
+#include "display/adapter.h"
+#include "platform/machine.h"
+#include "pointer/pointer_state.h"
+#include "pointer/sprite.h"
+
+namespace {
+
+platform::Settings benchSettings() {
+    platform::Settings settings;
+    settings.clock = platform::Clock::virtual_;
+    settings.standardOutputFd = -1;
+    return settings;
+}
+
+// Moves the pointer back and forth between two positions, so that every
+// redraw restores one and draws the other.
+void redraw(benchmark::State& state, int16_t x0, int16_t y0, int16_t x1, int16_t y1) {
+    platform::Machine machine(benchSettings());
+    setVideoMode(0x13);
+    setVesaMode(0x101);
+    auto page = std::make_unique<FrameBuffer>();
+    std::memset(page->pixels, 17, sizeof(page->pixels));
+    CursorImages images{};
+    std::memset(images.bytes, 200, sizeof(images.bytes));
+    restoreSource = page.get();
+    cursorImages = &images;
+
+    bool there = false;
+    for (auto _ : state) {
+        pointerState.prevX = there ? x1 : x0;
+        pointerState.prevY = there ? y1 : y0;
+        pointerState.x = there ? x0 : x1;
+        pointerState.y = there ? y0 : y1;
+        redrawPointer();
+        there = !there;
+    }
+    restoreSource = nullptr;
+    cursorImages = nullptr;
+}
+
+// Both areas inside window unit 0: one window move per redraw.
+void BM_RedrawWithinOneUnit(benchmark::State& state) {
+    redraw(state, 300, 20, 301, 21);
+}
+// Both areas across the boundary of units 0 and 1: four moves per redraw.
+void BM_RedrawAcrossUnits(benchmark::State& state) {
+    redraw(state, 250, 102, 251, 101);
+}
+// Old area across units 1 and 2, new one across 3 and 4: five moves.
+void BM_RedrawFiveWindowMoves(benchmark::State& state) {
+    redraw(state, 510, 204, 120, 307);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RedrawWithinOneUnit);
+BENCHMARK(BM_RedrawAcrossUnits);
+BENCHMARK(BM_RedrawFiveWindowMoves);
+BENCHMARK_MAIN();
