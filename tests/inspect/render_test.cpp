@@ -150,6 +150,16 @@ void expectRenderMatchesFolio(const std::string& folder) {
     }
     for (int k : compared) {
         SCOPED_TRACE("page " + std::to_string(k));
+        // Not two black screens: a page with text shows the ordinary text
+        // colour (red, green, blue 45 widened to 182).
+        if (file.book.pages[static_cast<size_t>(k)].text) {
+            std::vector<uint8_t> shown = rgbOf(folder + "/shown-" + std::to_string(k) + ".png");
+            size_t textPixels = 0;
+            for (size_t i = 0; i < shown.size(); i += 3) {
+                textPixels += shown[i] == 182 && shown[i + 1] == 182 && shown[i + 2] == 182;
+            }
+            EXPECT_GT(textPixels, 100u);
+        }
         std::string rendered = folder + "/rendered-" + std::to_string(k) + ".png";
         ASSERT_EQ(
             runCommand(pack::renderCommand, {data, "--page", std::to_string(k), "-o", rendered}),

@@ -17,6 +17,10 @@ namespace {
 std::string quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";  // DOT's own line break
+            continue;
+        }
         if (c == '"' || c == '\\') {
             out += '\\';
         }
@@ -35,7 +39,13 @@ std::string caption(const book::Page& page) {
         if (start == std::string::npos) {
             continue;
         }
-        std::string text = line.substr(start);
+        // Marked words lose their brackets, and runs of spaces close up.
+        std::string text;
+        for (char c : line.substr(start)) {
+            if (c != '[' && c != ']' && !(c == ' ' && !text.empty() && text.back() == ' ')) {
+                text += c;
+            }
+        }
         return text.size() > 28 ? text.substr(0, 27) + "..." : text;
     }
     return "";

@@ -1,4 +1,4 @@
-// folio-pack sheet DATA -o FILE.png: every page reduced to a quarter, in rows
+// folio-pack sheet DATA -o FILE.png: every page at half size, in rows
 // of four, each under its number, with its hotspot rectangles outlined
 // (buttons yellow, invisible hotspots cyan, a target outside the book red)
 // and labelled with the page they lead to.
@@ -17,13 +17,15 @@
 namespace pack {
 namespace {
 
-constexpr int FACTOR = 4;
+constexpr int FACTOR = 2;
 constexpr int THUMB_WIDTH = SCREEN_WIDTH / FACTOR;
 constexpr int THUMB_HEIGHT = SCREEN_HEIGHT / FACTOR;
 constexpr int COLUMNS = 4;
 constexpr int GAP = 12;
-constexpr int HEADER = 16;  // the page number above each picture
-constexpr int NUMBER_SCALE = 2;
+constexpr int HEADER = 22;  // the page number above each picture
+constexpr int NUMBER_SCALE = 3;
+constexpr int TAG_SCALE = 2;  // the target numbers on the hotspots
+constexpr int TAG_HEIGHT = 5 * TAG_SCALE + 4;
 
 constexpr inspect::Colour BACKGROUND{40, 40, 44};
 constexpr inspect::Colour NUMBER_COLOUR{235, 235, 235};
@@ -47,12 +49,15 @@ void drawHotspots(inspect::Canvas& canvas, int left, int top, const book::Page& 
             continue;
         }
         canvas.outline(left + x1, top + y1, x2 - x1 + 1, y2 - y1 + 1, colour);
-        // The target's number on a dark tag at the rectangle's top-left corner.
-        int tagWidth = inspect::Canvas::numberWidth(shows, 1) + 2;
+        // The target's number on a dark tag just above the rectangle's
+        // top-left corner, or inside it where there is no room above.
+        int tagWidth = inspect::Canvas::numberWidth(shows, TAG_SCALE) + 4;
         int tagX = std::clamp(left + x1, left, left + THUMB_WIDTH - tagWidth);
-        int tagY = std::clamp(top + y1, top, top + THUMB_HEIGHT - 7);
-        canvas.fill(tagX, tagY, tagWidth, 7, TAG_BACKGROUND);
-        canvas.number(tagX + 1, tagY + 1, shows, 1, colour);
+        int above = y1 - TAG_HEIGHT + 1;
+        int tagY =
+            std::clamp(top + (above >= 0 ? above : y1), top, top + THUMB_HEIGHT - TAG_HEIGHT);
+        canvas.fill(tagX, tagY, tagWidth, TAG_HEIGHT, TAG_BACKGROUND);
+        canvas.number(tagX + 2, tagY + 2, shows, TAG_SCALE, colour);
     }
 }
 
