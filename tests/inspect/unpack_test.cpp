@@ -4,14 +4,18 @@
 
 #include <toml++/toml.h>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "tests/inspect/book_compare.h"
 #include "tests/inspect/sample_books.h"
 #include "tools/book/book_writer.h"
+#include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
+#include "tools/pack/inspect/glyph_characters.h"
 #include "tools/png/png_image.h"
 
 namespace {
@@ -154,6 +158,68 @@ TEST(UnpackCommand, RefusesAFolderThatHoldsFiles) {
     EXPECT_EQ(runCommand(pack::unpackCommand, {folder + "/data", "-o", folder}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     EXPECT_EQ(runCommand(pack::unpackCommand, {folder + "/data"}), 2);
+}
+
+// The words come out as the sample book's author wrote them: texts and
+// labels character for character, links to the same pages.
+TEST(Unpack, WritesTheSampleBooksWordsAsItsManifestHasThem) {
+    std::string sample = std::string(FOLIO_SOURCE_DIR) + "/examples/tour/book.toml";
+    ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+    std::string folder = inspect_test::freshFolder("sample-words");
+    ASSERT_EQ(runCommand(pack::buildCommand, {sample, "-o", folder + "/data"}), 0);
+    ASSERT_EQ(runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts"}), 0);
+    toml::table original = toml::parse_file(sample);
+    toml::table unpacked = toml::parse_file(folder + "/parts/book.toml");
+    toml::array& originalPages = *original["page"].as_array();
+    toml::array& unpackedPages = *unpacked["page"].as_array();
+    ASSERT_EQ(unpackedPages.size(), originalPages.size());
+    std::map<std::string, std::string> idOf;  // original id -> unpacked id
+    for (size_t k = 0; k < originalPages.size(); ++k) {
+        idOf[*(*originalPages[k].as_table())["id"].value<std::string>()] = "p" + std::to_string(k);
+    }
+    for (size_t k = 0; k < originalPages.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k));
+        toml::table& a = *originalPages[k].as_table();
+        toml::table& b = *unpackedPages[k].as_table();
+        EXPECT_EQ(a["text"].value<std::string>(), b["text"].value<std::string>());
+        for (const char* kind : {"button", "area"}) {
+            toml::array* as = a[kind].as_array();
+            toml::array* bs = b[kind].as_array();
+            ASSERT_EQ(as == nullptr, bs == nullptr) << kind;
+            if (as == nullptr) {
+                continue;
+            }
+            ASSERT_EQ(as->size(), bs->size()) << kind;
+            for (size_t i = 0; i < as->size(); ++i) {
+                toml::table& ha = *as->get(i)->as_table();
+                toml::table& hb = *bs->get(i)->as_table();
+                EXPECT_EQ(ha["label"].value<std::string>(), hb["label"].value<std::string>());
+                EXPECT_EQ(idOf[*ha["to"].value<std::string>()], *hb["to"].value<std::string>());
+            }
+        }
+    }
+}
+
+TEST(Unpack, NamesGlyphsByTheReferenceFontsCharacters) {
+    pack::PsfFont reference = pack::readPsfFont(pack::DEFAULT_FONT);
+    std::array<uint8_t, FONT_SIZE> font{};
+    auto place = [&](int number, char32_t c) {
+        std::memcpy(&font[number * 16], reference.glyphs[reference.glyphOf.at(c)].data(), 16);
+    };
+    place('A', U'A');
+    place(130, U'\u20AC');      // a euro sign at a number of build's own choosing
+    place(131, U'\u20AC');      // the same bits again: a character of their own
+    font[132 * 16 + 3] = 0x5A;  // bits no glyph of the reference has
+    std::array<char32_t, GLYPH_COUNT> characters =
+        inspect::glyphCharacters(font, pack::DEFAULT_FONT);
+    EXPECT_EQ(characters['A'], U'A');
+    EXPECT_EQ(characters[130], U'\u20AC');
+    EXPECT_NE(characters[131], U'\u20AC');
+    EXPECT_EQ(characters[132], 0xE000u + 132);
+    EXPECT_EQ(characters[0], 0xE000u);
+    EXPECT_EQ(characters[233], U'\u00E9');
+    std::set<char32_t> distinct(characters.begin(), characters.end());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(GLYPH_COUNT));
 }
 
 // The round trip through build. Build learns the exact keys of
