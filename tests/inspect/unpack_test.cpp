@@ -175,7 +175,8 @@ TEST(Unpack, WritesTheSampleBooksWordsAsItsManifestHasThem) {
     ASSERT_EQ(unpackedPages.size(), originalPages.size());
     std::map<std::string, std::string> idOf;  // original id -> unpacked id
     for (size_t k = 0; k < originalPages.size(); ++k) {
-        idOf[*(*originalPages[k].as_table())["id"].value<std::string>()] = "p" + std::to_string(k);
+        std::string id = "p";
+        idOf[*(*originalPages[k].as_table())["id"].value<std::string>()] = id += std::to_string(k);
     }
     for (size_t k = 0; k < originalPages.size(); ++k) {
         SCOPED_TRACE("page " + std::to_string(k));

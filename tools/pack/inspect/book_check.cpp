@@ -1,6 +1,7 @@
 #include "tools/pack/inspect/book_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -19,7 +20,9 @@ Finding at(Severity severity, const char* code, int page, int hotspot, std::stri
 }
 
 std::string point(int x, int y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d)", x, y);
+    return text;
 }
 
 void checkLinks(const BookFile& file, std::vector<Finding>& out) {

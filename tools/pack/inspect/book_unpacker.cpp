@@ -29,7 +29,8 @@ std::vector<png::Rgb> pngPalette(const book::Page& page) {
 }
 
 std::string pageId(int k) {
-    return "p" + std::to_string(k);
+    std::string id = "p";
+    return id += std::to_string(k);
 }
 
 // TOML basic-string escapes; newline stays as it is when multiLine.
@@ -178,8 +179,8 @@ class Unpacker {
         }
         for (size_t i = 0; i < page.hotspots.size(); ++i) {
             const book::HotspotEntry& h = page.hotspots[i];
-            std::string rect = "[" + std::to_string(h.x1) + ", " + std::to_string(h.y1) + ", " +
-                               std::to_string(h.x2) + ", " + std::to_string(h.y2) + "]";
+            char rect[48];
+            std::snprintf(rect, sizeof rect, "[%d, %d, %d, %d]", h.x1, h.y1, h.x2, h.y2);
             if (h.kind == BUTTON_KIND) {
                 std::string label;
                 for (uint8_t g : h.label) {

@@ -24,10 +24,10 @@ std::string indexRanges(const std::vector<int>& use) {
         while (j + 1 < 256 && use[static_cast<size_t>(j) + 1] > 0) {
             ++j;
         }
-        out += (out.empty() ? "" : ", ") + std::to_string(i);
-        if (j > i) {
-            out += "-" + std::to_string(j);
-        }
+        char range[16];
+        std::snprintf(range, sizeof range, j > i ? "%s%d-%d" : "%s%d", out.empty() ? "" : ", ", i,
+                      j);
+        out += range;
         i = j + 1;
     }
     return out;
