@@ -140,6 +140,7 @@ TEST(Unpack, NotesWhatTheRebuiltBookCannotHold) {
         {"target past the last page", [](book::Book& b) { b.pages[1].hotspots[0].target = 5; }, 2},
         {"line break without 10", [](book::Book& b) { b.pages[0].text->at(29) = 'x'; }, 1},
         {"10 alone", [](book::Book& b) { b.pages[0].text->at(28) = 'x'; }, 1},
+        {"button leaving the frame", [](book::Book& b) { b.pages[2].hotspots[1].x1 = 620; }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "content/layout.h"
+#include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/glyph_characters.h"
 #include "tools/pack/inspect/psf_writer.h"
@@ -60,9 +61,11 @@ class Unpacker {
         : file_(file), book_(file.book), folder_(folder), options_(options) {}
 
     std::vector<std::string> run() {
-        for (const Finding& f : file_.findings) {
+        // The errors check finds (bar the time stamp, which build sets) are
+        // what build refuses or writes as the viewer takes it.
+        for (const Finding& f : checkBook(file_, std::nullopt)) {
             if (f.severity == Severity::error) {
-                note(describe(f) + " (outside the layout; build writes what the viewer takes)");
+                note(describe(f));
             }
         }
         characters_ = glyphCharacters(book_.font, options_.referenceFont);
