@@ -56,8 +56,11 @@ constexpr int DAC_ENTRIES = 256;
 // thread, and every thread started afterwards inherits that mask; so construct
 // the Machine before starting any other thread, or block both signals there
 // yourself (blockMachineSignals()). Only one Machine exists at a time.
+//
+// Virtual clock: runTicks and waitUntilIdle wait for the processor to reach
+// the keyboard-status service; a program that never calls it never idles.
 class Machine {
-  public:
+public:
     explicit Machine(const Settings& settings);
     ~Machine();  // ends a program still running, as if switched off
     Machine(const Machine&) = delete;
@@ -82,15 +85,15 @@ class Machine {
     int waitForExit();
 
     // Input devices.
-    void moveMouse(int x, int y);         // screen pixels; the driver clamps
-    void setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
-    bool enterKey(uint16_t code);         // BIOS key word (scan << 8 | char); false when full
+    void moveMouse(int x, int y);          // screen pixels; the driver clamps
+    void setMouseButtons(uint16_t mask);   // bit 0 left, bit 1 right
+    bool enterKey(uint16_t code);          // BIOS key word (scan << 8 | char); false when full
     int keysWaiting() const;
     std::vector<uint16_t> keysInBuffer() const;  // oldest first
 
     // Output devices, as a monitor sees them. Safe from any host thread while
     // the program runs.
-    uint8_t videoMode() const;  // 0x03, 0x13, 0x101, ...
+    uint8_t videoMode() const;             // 0x03, 0x13, 0x101, ...
     // The whole mode number: videoMode() keeps only the low byte of 0x101.
     uint16_t modeNumber() const;
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
@@ -102,8 +105,8 @@ class Machine {
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;
     std::vector<std::string> traceLines() const;
-    uint16_t timerDivisor() const;  // 0 stands for 65,536
-    double tickRate() const;        // ticks per second
+    uint16_t timerDivisor() const;          // 0 stands for 65,536
+    double tickRate() const;                // ticks per second
     uint64_t ticksDelivered() const;
     uint64_t endOfInterrupts() const;
     uint8_t windowPosition() const;
@@ -115,7 +118,7 @@ class Machine {
     int exitStatus() const;
 
     struct State;  // the devices; defined in platform/
-  private:
+private:
     std::unique_ptr<State> state_;
 };
 

@@ -304,15 +304,18 @@ void Trace::writerLoop() {
             return;
         }
         writerSleeping_.store(true, std::memory_order_seq_cst);
-        if (ring_[next % RING_SIZE].sequence.load(std::memory_order_seq_cst) == next + 1 ||
-            stopping_.load()) {
+        if (ring_[next % RING_SIZE].sequence.load(std::memory_order_seq_cst) == next + 1) {
+            writerSleeping_.store(false);  // published meanwhile
+            continue;
+        }
+        if (stopping_.load()) {
             writerSleeping_.store(false);
-            if (stopping_.load() && next == head_.load()) {
+            if (next == head_.load()) {
                 return;
             }
             // A record reserved but not yet complete: look again shortly.
-            pollfd wait{wakeFd_, POLLIN, 0};
-            poll(&wait, 1, 1);
+            const timespec shortly{0, 100000};
+            nanosleep(&shortly, nullptr);
             continue;
         }
         // The timeout only guards against a wake lost to a full counter.
@@ -322,6 +325,12 @@ void Trace::writerLoop() {
         ssize_t got = read(wakeFd_, &count, sizeof count);
         (void)got;
         writerSleeping_.store(false);
+        // Let a burst gather, so that a busy program wakes the writer once a
+        // millisecond rather than once a line.
+        if (!stopping_.load()) {
+            const timespec gather{0, 1000000};
+            nanosleep(&gather, nullptr);
+        }
     }
 }
 

@@ -151,17 +151,31 @@ namespace viewer {
 // Written by the tick handler, read by the main loop.
 volatile uint8_t buttonDown = 0;
 volatile int16_t x = 0;
+// Ticks seen: the tick handler only.
+volatile uint8_t ticksSeen = 0;
 
+// Polls the mouse, and marks each tick in display memory through a window
+// it moves itself, as the pointer's redraw does.
 void tickHandler() {
     pc::Registers regs;
     regs.ax = 3;
     pc::interrupt(0x33, regs);
     x = static_cast<int16_t>(regs.cx);
     buttonDown = regs.bx & 1;
+    ticksSeen = ticksSeen + 1;
+    pc::Registers window;
+    window.ax = 0x4F05;
+    window.dx = ticksSeen % 8;
+    pc::interrupt(0x10, window);
+    pc::displayWindow()[ticksSeen] = ticksSeen;
     pc::outPort(0x20, 0x20);
 }
 
 int main() {
+    pc::Registers mode;
+    mode.ax = 0x4F02;
+    mode.bx = 0x0101;
+    pc::interrupt(0x10, mode);
     pc::Registers reset;
     pc::interrupt(0x33, reset);
     pc::outPort(0x43, 0x36);
@@ -186,6 +200,7 @@ std::vector<std::string> runScript(std::unique_ptr<platform::Machine>& machine) 
     machine.reset();
     machine = std::make_unique<platform::Machine>(testSettings());
     viewer::buttonDown = 0;
+    viewer::ticksSeen = 0;
     machine->start(viewer::main);
     EXPECT_TRUE(machine->waitUntilIdle());
     machine->moveMouse(50, 60);
@@ -204,6 +219,11 @@ std::vector<std::string> runScript(std::unique_ptr<platform::Machine>& machine) 
     EXPECT_EQ(machine->standardOutput(), "left\nright\n");
     EXPECT_EQ(machine->ticksDelivered(), 8u);
     EXPECT_EQ(machine->endOfInterrupts(), 8u);
+    for (uint32_t tick = 1; tick <= 8; ++tick) {
+        uint8_t mark = 0;
+        machine->copyDisplayMemory(&mark, (tick % 8) * 0x10000 + tick, 1);
+        EXPECT_EQ(mark, tick) << "tick " << tick;
+    }
     return machine->traceLines();
 }
 
