@@ -1,5 +1,6 @@
 #include "host/screen_image.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -16,6 +17,24 @@ void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* d
     }
     for (int i = 0; i < SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH; ++i) {
         std::memcpy(rgb + i * 3, &colours[displayMemory[i] * 3], 3);
+    }
+}
+
+void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,
+                         uint32_t* pixels) {
+    constexpr int PIXELS = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
+    if (mode != PICTURE_MODE) {
+        std::fill(pixels, pixels + PIXELS, 0u);
+        return;
+    }
+    std::array<uint32_t, 256> colours;
+    for (int i = 0; i < 256; ++i) {
+        colours[i] = (uint32_t{dacComponentTo8Bit(dac[i * 3])} << 16) |
+                     (uint32_t{dacComponentTo8Bit(dac[i * 3 + 1])} << 8) |
+                     dacComponentTo8Bit(dac[i * 3 + 2]);
+    }
+    for (int i = 0; i < PIXELS; ++i) {
+        pixels[i] = colours[displayMemory[i]];
     }
 }
 

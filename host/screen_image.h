@@ -24,4 +24,9 @@ constexpr uint8_t dacComponentTo8Bit(uint8_t v) {
 // unless mode is PICTURE_MODE.
 void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac, uint8_t* rgb);
 
+// The same screen as 32-bit pixels 0x00RRGGBB (640 x 480 of them), the form
+// a window's texture takes without conversion.
+void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,
+                         uint32_t* pixels);
+
 }  // namespace host

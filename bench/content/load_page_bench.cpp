@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,18 +79,56 @@ void BM_OpenReadBlockClose(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenReadBlockClose);
 
-// Keeps the mean time per iteration of each benchmark for the ratio.
+// The reads loadPage makes for the typical page, in order: what the DOS calls
+// alone cost, without the page model.
+void BM_SameReadsAlone(benchmark::State& state) {
+    const book::Page page = typicalPage();
+    std::vector<int32_t> sizes = {PALETTE_SIZE,
+                                  SHADE_TABLES_SIZE,
+                                  PICTURE_SIZE,
+                                  2,
+                                  static_cast<int32_t>(page.text->size()),
+                                  2};
+    for (const book::HotspotEntry& h : page.hotspots) {
+        sizes.push_back(HOTSPOT_FIELDS_SIZE);
+        if (h.kind == BUTTON_KIND) {
+            sizes.push_back(1);
+            sizes.push_back(static_cast<int32_t>(h.label.size()));
+        }
+    }
+    std::vector<uint8_t> scratch(PICTURE_SIZE);
+    for (auto _ : state) {
+        pc::dos::Handle h = pc::dos::openFile(DATA_FILE_NAME);
+        pc::dos::seek(h, setting->blockOffset);
+        for (int32_t size : sizes) {
+            benchmark::DoNotOptimize(pc::dos::read(h, scratch.data(), size));
+        }
+        pc::dos::closeFile(h);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SameReadsAlone);
+
+// Keeps the time per iteration of each benchmark for the ratio: the median
+// when repetitions are asked for, else the one run.
 class KeepingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
+                times[name] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_.insert(name);
+                times[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+
+  private:
+    std::set<std::string> medians_;
 };
 
 }  // namespace
@@ -126,10 +165,16 @@ int main(int argc, char** argv) {
 
     double load = reporter.times["BM_LoadPage"];
     double floor = reporter.times["BM_OpenReadBlockClose"];
+    double reads = reporter.times["BM_SameReadsAlone"];
     if (load > 0 && floor > 0) {
         std::printf(
             "loadPage %.1f us, floor (open, one read of the block, close) %.1f us, ratio %.2f\n",
             load / 1000.0, floor / 1000.0, load / floor);
+    }
+    if (load > 0 && reads > 0) {
+        // The rest of the gap is the number of DOS calls the layout asks for.
+        std::printf("the same DOS calls as loadPage, alone: %.1f us; loadPage is %.2f times that\n",
+                    reads / 1000.0, load / reads);
     }
     s.machine.reset();
     std::filesystem::remove_all(s.directory);

@@ -59,7 +59,7 @@ void BM_RedrawAcrossUnits(benchmark::State& state) {
 }
 // Old area across units 1 and 2, new one across 3 and 4: five moves.
 void BM_RedrawFiveWindowMoves(benchmark::State& state) {
-    redraw(state, 510, 204, 120, 307);
+    redraw(state, 510, 204, 380, 409);
 }
 
 }  // namespace

@@ -79,6 +79,18 @@ void BM_showPage(benchmark::State& state) {
     }
 }
 
+// The same two copies into ordinary memory: what the display window adds to
+// the floor.
+void BM_twoPlainCopies(benchmark::State& state) {
+    Bench& b = bench();
+    static FrameBuffer plain;
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        std::memcpy(plain.pixels, b.composition->pixels, PICTURE_SIZE);
+        benchmark::ClobberMemory();
+    }
+}
+
 // showPage's first three steps alone: where the composition's share goes.
 void BM_composePage(benchmark::State& state) {
     Bench& b = bench();
@@ -93,6 +105,7 @@ void BM_composePage(benchmark::State& state) {
 BENCHMARK(BM_floorTwoFrameCopies);
 BENCHMARK(BM_showPage);
 BENCHMARK(BM_composePage);
+BENCHMARK(BM_twoPlainCopies);
 
 // Prints the ratio of the two, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {

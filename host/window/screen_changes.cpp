@@ -16,7 +16,12 @@ bool ScreenChanges::changed(const platform::Machine& machine) {
     }
     uint64_t generation = machine.displayGeneration();
     uint16_t mode = machine.modeNumber();
+    uint64_t ticks = machine.ticksDelivered();
     bool outside = !known_ || generation != generation_ || mode != mode_;
+    if (!outside && ticks == ticks_) {
+        return false;
+    }
+    ticks_ = ticks;
     if (mode != PICTURE_MODE) {
         // Nothing but black to show: display memory does not matter.
         generation_ = generation;

@@ -1,6 +1,9 @@
 // Tells the window whether the machine's screen changed since it was last
 // shown: the display generation (mode sets, window moves, DAC writes) and the
 // content of display memory itself (which the viewer writes without either).
+// Display memory is compared only after a tick or a generation change: an
+// idle processor waits for the next tick or key, so between ticks nothing
+// draws that does not also bump the generation.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@ class ScreenChanges {
   private:
     bool known_ = false;
     uint64_t generation_ = 0;
+    uint64_t ticks_ = 0;
     uint16_t mode_ = 0;
     std::vector<uint8_t> memory_;
     std::vector<uint8_t> latest_;

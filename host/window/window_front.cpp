@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "host/end_supervisor.h"
@@ -26,9 +29,14 @@ constexpr int NO_WINDOW_STATUS = 2;
 constexpr uint8_t TEXT_MODE = 0x03;
 constexpr uint16_t LEFT_BUTTON = 1;
 constexpr uint16_t RIGHT_BUTTON = 2;
-// How long the loop sleeps in wait for events when nothing is drawn: about
-// one refresh, so that a change of the screen shows within one.
-constexpr int IDLE_WAIT_MS = 16;
+// How often the screen is looked at: about one refresh, so that a change
+// shows within one, however many input events arrive in between. After a
+// quiet spell (no change shown, no input) once per tick of the viewer's
+// usual rate is enough, and halves the wake-ups of an idle window.
+constexpr auto CHECK_INTERVAL = std::chrono::milliseconds(16);
+constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(31);
+constexpr auto QUIET_AFTER = std::chrono::milliseconds(500);
+constexpr uint32_t EVENT_BATCH_MS = 4;
 
 // The book's folder name, for the title.
 std::string bookTitle(const std::string& book) {
@@ -55,22 +63,42 @@ class PresentLog {
             std::fclose(file_);
         }
     }
-    void presented(const std::vector<uint8_t>& rgb) {
+    void presented(const std::vector<uint32_t>& pixels) {
         if (file_ == nullptr) {
             return;
         }
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        size_t centre = (SCREEN_PIXELS_HIGH / 2 * SCREEN_PIXELS_WIDE + SCREEN_PIXELS_WIDE / 2) * 3;
-        std::fprintf(file_, "%lld %02x%02x%02x\n",
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, rgb[centre],
-                     rgb[centre + 1], rgb[centre + 2]);
+        size_t centre = SCREEN_PIXELS_HIGH / 2 * SCREEN_PIXELS_WIDE + SCREEN_PIXELS_WIDE / 2;
+        std::fprintf(file_, "%lld %06x\n",
+                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                     static_cast<unsigned>(pixels[centre]));
         std::fflush(file_);
     }
 
   private:
     FILE* file_ = nullptr;
 };
+
+// True when the renderer is OpenGL without a graphics processor behind it
+// (Mesa's llvmpipe, softpipe or swrast: an X server without one, like Xvfb).
+bool onSoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name) != "opengl") {
+        return false;
+    }
+    constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(GL_RENDERER_NAME) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != std::string_view::npos ||
+           text.find("softpipe") != std::string_view::npos ||
+           text.find("swrast") != std::string_view::npos;
+}
 
 struct SdlDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -102,7 +130,7 @@ class Window {
     std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
     ScreenChanges changes_;
-    std::vector<uint8_t> rgb_ = std::vector<uint8_t>(SCREEN_RGB_BYTES);
+    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
     PresentLog log_;
     Placement placement_;
     bool redraw_ = true;
@@ -150,9 +178,16 @@ bool Window::open() {
                                    SCREEN_PIXELS_HIGH * scale, flags));
     if (window_) {
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+        if (renderer_ && onSoftwareOpenGl(renderer_.get())) {
+            // OpenGL drawn by the processor costs several times what SDL's own
+            // blitter does for one 640 x 480 picture.
+            renderer_.reset();
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+        }
     }
     if (renderer_) {
-        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
                                          SDL_TEXTUREACCESS_STREAMING, SCREEN_PIXELS_WIDE,
                                          SCREEN_PIXELS_HIGH));
     }
@@ -228,14 +263,14 @@ void Window::present() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     placement_ = placePicture(width, height);
-    convertScreen(changes_.mode(), changes_.displayMemory(), changes_.dac(), rgb_.data());
-    SDL_UpdateTexture(texture_.get(), nullptr, rgb_.data(), SCREEN_PIXELS_WIDE * 3);
+    convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(), pixels_.data());
+    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(), SCREEN_PIXELS_WIDE * 4);
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     SDL_Rect target{placement_.x, placement_.y, placement_.width, placement_.height};
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
     SDL_RenderPresent(renderer_.get());
-    log_.presented(rgb_);
+    log_.presented(pixels_);
 }
 
 int Window::run() {
@@ -262,14 +297,29 @@ int Window::run() {
     startRun();
     bool running = true;
     int status = 0;
+    auto nextCheck = std::chrono::steady_clock::now();
+    auto lastActivity = nextCheck;
     while (true) {
+        // Rounded up: a wait of 0 would spin until the check is due.
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck -
+                                                                 std::chrono::steady_clock::now());
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, IDLE_WAIT_MS)) {
+        if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
             handle(event);
             while (SDL_PollEvent(&event)) {
                 handle(event);
             }
+            lastActivity = std::chrono::steady_clock::now();
+            // A moving pointer sends an event per millisecond or more: take
+            // them in batches, a few milliseconds apart.
+            SDL_Delay(EVENT_BATCH_MS);
         }
+        auto now = std::chrono::steady_clock::now();
+        if (now < nextCheck) {
+            continue;
+        }
+        nextCheck =
+            now + (now - lastActivity > QUIET_AFTER ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
         if (running) {
             platform::Machine& machine = session_.machine();
             uint16_t mode = machine.modeNumber();
@@ -281,6 +331,7 @@ int Window::run() {
             if (changes_.changed(machine) || redraw_) {
                 redraw_ = false;
                 present();
+                lastActivity = now;
             }
             if (machine.hasEnded()) {
                 if (scriptThread.joinable()) {

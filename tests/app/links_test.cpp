@@ -17,6 +17,34 @@
 #include "support/adapter_trace.h"
 #include "tools/book/book_writer.h"
 
+// The link wraps loadPage: each load during a press is seen with the hold-off
+// and tracking it starts with.
+void realLoadPage(int32_t n) asm("__real__Z8loadPagei");
+void wrappedLoadPage(int32_t n) asm("__wrap__Z8loadPagei");
+
+namespace {
+
+struct Load {
+    int32_t holdOffTicks;
+    uint8_t tracking;
+};
+bool watchingLoads = false;
+std::vector<Load> loads;
+// What the hold-off has run down to by the end of a load, as if ticks passed.
+constexpr int32_t HOLD_OFF_AFTER_LOAD = 5;
+
+}  // namespace
+
+void wrappedLoadPage(int32_t n) {
+    if (watchingLoads) {
+        loads.push_back({pointerState.holdOffTicks, pointerState.tracking});
+    }
+    realLoadPage(n);
+    if (watchingLoads) {
+        pointerState.holdOffTicks = HOLD_OFF_AFTER_LOAD;
+    }
+}
+
 namespace {
 
 using adapter_trace::Event;
@@ -148,13 +176,23 @@ TEST_F(LinksTest, APressFollowsEveryCoveringHotspotAtRisingIndices) {
         showPage();
         pointerState.holdOffTicks = 0;
         size_t from = machine_->traceLines().size();
+        loads.clear();
 
+        watchingLoads = true;
         handleClick(c.x, c.y);
+        watchingLoads = false;
 
         EXPECT_EQ(pagesShownSince(from), c.shown);
         EXPECT_EQ(framesSince(from), c.shown.size());
         EXPECT_EQ(pageOnScreen(), c.shown.empty() ? c.start : c.shown.back());
-        EXPECT_EQ(pointerState.holdOffTicks, c.shown.empty() ? 0 : HOLD_OFF_TICKS);
+        // Every link sets the hold-off afresh before its load, which runs with
+        // the pointer tracking.
+        ASSERT_EQ(loads.size(), c.shown.size());
+        for (const Load& load : loads) {
+            EXPECT_EQ(load.holdOffTicks, HOLD_OFF_TICKS);
+            EXPECT_EQ(load.tracking, 1);
+        }
+        EXPECT_EQ(pointerState.holdOffTicks, c.shown.empty() ? 0 : HOLD_OFF_AFTER_LOAD);
         EXPECT_EQ(pointerState.tracking, 1);
     }
 }

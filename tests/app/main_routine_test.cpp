@@ -160,7 +160,6 @@ TEST_F(MainRoutineTest, StartsUpInOrderAndHandsTheTicksToTheHandler) {
                              "DOS 25 1C",
                              "OUT 03C8",  // showPage: the palette blacked out first
                              "INT 10 AX=4F05",
-                             "DOS 0B",  // the main loop
                          });
     // Nothing of the pointer runs before the handler is installed.
     const size_t installed = findLine(lines, "DOS 25 1C");
@@ -175,6 +174,8 @@ TEST_F(MainRoutineTest, StartsUpInOrderAndHandsTheTicksToTheHandler) {
         polls += startsWith(later[i], "INT 33 AX=0003") ? 1 : 0;
     }
     EXPECT_EQ(polls, 3);
+    // Each tick woke the main loop's key test, which found none.
+    EXPECT_LT(findLine(later, "DOS 0B -> 00", installed), later.size());
     EXPECT_EQ(machine.endOfInterrupts(), 3u);
 }
 
@@ -191,6 +192,10 @@ struct FailureCase {
     uint8_t modeAfter;
     uint16_t divisorAfter;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 constexpr uint32_t ENOUGH = 64u << 20;
 const std::vector<std::string> TICK_RATE_THEN_TEXT_MODE = {
@@ -300,7 +305,7 @@ TEST_F(MainRoutineTest, ShutsDownInOrderAndLeavesTheKeyWaiting) {
     const std::vector<std::string> lines = machine.traceLines();
     expectLinesStartWith(
         machineChangesAfter(lines, "DOS 0B"),
-        {"DOS 25 1C", "OUT 0043 36", "OUT 0040 FF", "OUT 0040 FF", "INT 10 AX=0003"});
+        {"DOS 25 1C", "OUT 0043 36", "OUT 0040 FF", "OUT 0040 FF", "INT 10 AX=0003", "DOS 4C 00"});
     expectInOrder(lines, {"DOS 25 1C", "DOS 49", "DOS 49", "INT 10 AX=0003"});
     EXPECT_EQ(savedTickVector.offset, machine.biosTickVector().offset);
     EXPECT_EQ(machine.keysInBuffer(), (std::vector<uint16_t>{ESCAPE_KEY}));

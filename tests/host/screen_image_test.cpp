@@ -43,6 +43,29 @@ TEST(ScreenImage, PictureModeShowsEachPixelThroughTheDac) {
     }
 }
 
+// The window's 32-bit form shows the same colours as the snapshot's RGB.
+TEST(ScreenImage, WindowPixelsMatchSnapshotPixels) {
+    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    for (size_t i = 0; i < memory.size(); ++i) {
+        memory[i] = static_cast<uint8_t>(i * 31 + i / 640);
+    }
+    uint8_t dac[768];
+    for (int i = 0; i < 768; ++i) {
+        dac[i] = static_cast<uint8_t>((i * 5) % 64);
+    }
+    for (uint16_t mode : {PICTURE_MODE, uint16_t{0x13}}) {
+        std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
+        std::vector<uint32_t> pixels(memory.size(), 0xDEADBEEF);
+        convertScreen(mode, memory.data(), dac, rgb.data());
+        convertScreenToXrgb(mode, memory.data(), dac, pixels.data());
+        for (size_t i = 0; i < memory.size(); ++i) {
+            uint32_t expected =
+                (uint32_t{rgb[i * 3]} << 16) | (uint32_t{rgb[i * 3 + 1]} << 8) | rgb[i * 3 + 2];
+            ASSERT_EQ(pixels[i], expected) << "mode " << mode << " pixel " << i;
+        }
+    }
+}
+
 TEST(ScreenImage, OtherModesAreBlack) {
     std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH, 5);
     uint8_t dac[768];

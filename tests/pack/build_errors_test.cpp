@@ -79,8 +79,8 @@ class BuildErrors : public testing::Test {
         ASSERT_FALSE(message.empty()) << "built";
         int line = markedLine(c.manifest);
         // Two lines of [book] come before every case's manifest.
-        std::string where =
-            dir_.file("book.toml") + (line ? ":" + std::to_string(line + 2) + ":" : ":");
+        std::string where = dir_.file("book.toml") + ":";
+        if (line) where += std::to_string(line + 2) + ":";
         EXPECT_EQ(message.rfind(where, 0), 0u) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
@@ -90,7 +90,7 @@ class BuildErrors : public testing::Test {
 };
 
 TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
-    const std::string width10 = "[" + std::to_string(640 - 8 * 12) + ", 464]";  // a 10-letter label
+    const std::string width10 = "[544, 464]";  // 640 - 8 * 12: a 10-letter label
     const Case cases[] = {
         {"missing picture", page("a", "nowhere.png", "", true), "nowhere.png"},
         {"unreadable picture", page("a", "text.png", "", true), "not a PNG"},
@@ -101,7 +101,7 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
          "no page has the id 'b'"},
         {"no pages", "", "no pages"},
         {"21 pages",
-         repeat(20, [](int i) { return page("p" + std::to_string(i)); }) +
+         repeat(20, [](int i) { return page(std::to_string(i)); }) +
              "[[page]] # here\nid = \"last\"\npicture = \"p.png\"\n",
          "a book holds 20"},
         {"10 hotspots",
@@ -167,6 +167,21 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
                              "\n  to = \"a\"\n") +
                     page("b", "p.png", button("Go", "[0, 0]"))),
               "");
+}
+
+TEST_F(BuildErrors, AButtonOffTheTextGridBuildsWithAWarning) {
+    std::vector<std::string> warnings;
+    BuildOptions options;
+    options.warn = [&](const std::string& w) { warnings.push_back(w); };
+    dir_.write("book.toml",
+               "[book]\nfont = \"test.psfu\"\n" +
+                   page("a", "p.png", button("On", "[40, 432]") + button("Off", "[45, 440]")));
+    buildBook(readManifest(dir_.file("book.toml")), options);
+    ASSERT_EQ(warnings.size(), 1u);
+    // Two lines of [book], three of the page, four of the first button.
+    EXPECT_EQ(warnings[0].rfind(dir_.file("book.toml") + ":12: ", 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find("5 pixels left of and 8 pixels above"), std::string::npos)
+        << warnings[0];
 }
 
 TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {

@@ -68,11 +68,14 @@ TEST_P(EveryFontForm, CharactersBecomeGlyphNumbersThroughTheUnicodeTable) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Psf, EveryFontForm,
-                         testing::Values(FontForm{PsfForm::psf1, false, 256},
-                                         FontForm{PsfForm::psf1, true, 512},
-                                         FontForm{PsfForm::psf2, false, 300},
-                                         FontForm{PsfForm::psf2, true, 256}));
+INSTANTIATE_TEST_SUITE_P(
+    Psf, EveryFontForm,
+    testing::Values(FontForm{PsfForm::psf1, false, 256}, FontForm{PsfForm::psf1, true, 512},
+                    FontForm{PsfForm::psf2, false, 300}, FontForm{PsfForm::psf2, true, 256}),
+    [](const testing::TestParamInfo<FontForm>& form) {
+        return std::string(form.param.form == PsfForm::psf1 ? "psf1" : "psf2") +
+               (form.param.gzip ? "_gzip_" : "_plain_") + std::to_string(form.param.glyphs);
+    });
 
 TEST(TextEncoder, TheDefaultFontReadsAndDrawsEveryPrintableAsciiCharacter) {
     PsfFont font = readPsfFont(DEFAULT_FONT);

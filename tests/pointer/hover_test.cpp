@@ -22,6 +22,10 @@ struct HoverCase {
     bool hand;
 };
 
+void PrintTo(const HoverCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HoverTest : public PointerFixture, public ::testing::WithParamInterface<HoverCase> {};
 
 TEST_P(HoverTest, ChoosesTheImageAndDrawsIt) {

@@ -24,13 +24,14 @@ inline uint8_t pagePixel(int x, int y) {
     return static_cast<uint8_t>((x * 7 + y * 13) % 200 + 1);
 }
 
-// Row r, column c of an image; 0 (transparent) on a diagonal pattern, so
-// that every row and column has both kinds, and all four corners opaque.
+// Row r, column c of an image: transparent (0) on an irregular pattern, so
+// that two overlapping sprites show each other's holes, and all four corners
+// opaque.
 inline uint8_t normalImagePixel(int r, int c) {
-    return (r + c) % 3 == 1 ? 0 : static_cast<uint8_t>(201 + (r * 16 + c) % 20);
+    return (r * 31 + c * 17 + r * c) % 4 == 1 ? 0 : static_cast<uint8_t>(201 + (r * 16 + c) % 20);
 }
 inline uint8_t handImagePixel(int r, int c) {
-    return (r * 2 + c) % 5 == 2 ? 0 : static_cast<uint8_t>(221 + (r * 16 + c) % 30);
+    return (r * 13 + c * 7 + r * c) % 5 == 3 ? 0 : static_cast<uint8_t>(221 + (r * 16 + c) % 30);
 }
 
 struct Point {

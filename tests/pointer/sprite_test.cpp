@@ -74,13 +74,13 @@ TEST_F(SpriteTest, WindowMovesOnlyWhenTheUnitChangesAndAtMostFiveTimes) {
         redrawPointer();
         return windowMoves(newTraceLines());
     };
-    EXPECT_EQ(movesOfRedraw({510, 204}, {120, 307}), (std::vector<int>{0, 1, 2, 3, 4}))
+    EXPECT_EQ(movesOfRedraw({510, 204}, {380, 409}), (std::vector<int>{0, 1, 2, 3, 4}))
         << "old area across units 1 and 2, new across 3 and 4";
     EXPECT_EQ(movesOfRedraw({10, 10}, {20, 20}), (std::vector<int>{0})) << "both in unit 0";
 
     // Every pair of positions on and around the unit boundaries (rows 102,
     // 204, 307 and 409 hold one), with the limits at either end.
-    const int16_t xs[] = {0, 5, 250, 256, 511, 512, 623};
+    const int16_t xs[] = {0, 5, 120, 128, 250, 256, 380, 384, 511, 512, 623};
     const int16_t ys[] = {0,   84,  90,  102, 103, 186, 200, 204, 205,
                           289, 300, 307, 308, 391, 409, 410, 457};
     std::vector<Point> points;
@@ -129,6 +129,10 @@ struct MoveCase {
     Point prev;
     Point now;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RestoreThenDrawTest : public PointerFixture,
                             public ::testing::WithParamInterface<MoveCase> {};

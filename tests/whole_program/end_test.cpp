@@ -36,8 +36,8 @@ TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         [](const auto& signalInfo) {
+                             return std::string(signalInfo.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
 }  // namespace

@@ -139,6 +139,6 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& pathInfo) { return std::string(pathInfo.param.name); });
 
 }  // namespace

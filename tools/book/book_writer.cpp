@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace book {
 
@@ -80,52 +82,73 @@ std::vector<int32_t> offsetsOf(const Book& book) {
     return offsets;
 }
 
-void put16(std::vector<uint8_t>& out, int16_t value) {
-    uint16_t bits = static_cast<uint16_t>(value);
-    out.push_back(static_cast<uint8_t>(bits));
-    out.push_back(static_cast<uint8_t>(bits >> 8));
-}
+// Fills a buffer already of the file's size, front to back.
+class Output {
+  public:
+    explicit Output(size_t size) : bytes_(size) {}
 
-void put32(std::vector<uint8_t>& out, int32_t value) {
-    uint32_t bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) {
-        out.push_back(static_cast<uint8_t>(bits >> shift));
+    void put(const uint8_t* data, size_t count) {
+        if (count > bytes_.size() - at_) {
+            throw WriteError("internal error: the book outgrew its computed size");
+        }
+        uint8_t* to = bytes_.data() + at_;
+        for (size_t i = 0; i < count; ++i) {
+            to[i] = data[i];
+        }
+        at_ += count;
     }
-}
-
-template <typename Bytes>
-void putBytes(std::vector<uint8_t>& out, const Bytes& bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-}
-
-template <typename Bytes>
-void putScrambled(std::vector<uint8_t>& out, const Bytes& bytes, uint8_t key) {
-    for (uint8_t b : bytes) {
-        out.push_back(static_cast<uint8_t>(b ^ key));
+    template <typename Bytes>
+    void put(const Bytes& data) {
+        put(data.data(), data.size());
     }
-}
+    void put16(int16_t value) {
+        uint16_t bits = static_cast<uint16_t>(value);
+        uint8_t le[2] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8)};
+        put(le, 2);
+    }
+    void put32(int32_t value) {
+        uint32_t bits = static_cast<uint32_t>(value);
+        uint8_t le[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                         static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+        put(le, 4);
+    }
+    void putZeros(size_t count) { at_ += count; }
+    template <typename Bytes>
+    void putScrambled(const Bytes& data, uint8_t key) {
+        for (uint8_t b : data) {
+            uint8_t scrambled = static_cast<uint8_t>(b ^ key);
+            put(&scrambled, 1);
+        }
+    }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
 
-void putPage(std::vector<uint8_t>& out, const Page& page) {
-    putBytes(out, page.palette);
-    putBytes(out, page.shadeTables);
-    putBytes(out, page.picture);
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+void putPage(Output& out, const Page& page) {
+    out.put(page.palette);
+    out.put(page.shadeTables);
+    out.put(page.picture);
     if (page.text) {
-        put16(out, static_cast<int16_t>(page.text->size()));
-        putScrambled(out, *page.text, textKey);
+        out.put16(static_cast<int16_t>(page.text->size()));
+        out.putScrambled(*page.text, textKey);
     } else {
-        put16(out, NO_TEXT);
+        out.put16(NO_TEXT);
     }
-    put16(out, static_cast<int16_t>(page.hotspots.size()));
+    out.put16(static_cast<int16_t>(page.hotspots.size()));
     for (const HotspotEntry& entry : page.hotspots) {
-        put16(out, entry.kind);
-        put16(out, entry.target);
-        put16(out, entry.x1);
-        put16(out, entry.y1);
-        put16(out, entry.x2);
-        put16(out, entry.y2);
+        out.put16(entry.kind);
+        out.put16(entry.target);
+        out.put16(entry.x1);
+        out.put16(entry.y1);
+        out.put16(entry.x2);
+        out.put16(entry.y2);
         if (entry.kind == BUTTON_KIND) {
-            out.push_back(static_cast<uint8_t>(entry.label.size()));
-            putScrambled(out, entry.label, labelKey);
+            uint8_t length = static_cast<uint8_t>(entry.label.size());
+            out.put(&length, 1);
+            out.putScrambled(entry.label, labelKey);
         }
     }
 }
@@ -144,21 +167,23 @@ struct StampTimes {
 std::vector<uint8_t> serialize(const Book& book) {
     validate(book);
     std::vector<int32_t> offsets = offsetsOf(book);
-    std::vector<uint8_t> out;
-    out.reserve(static_cast<size_t>(offsets.back() + blockSize(book.pages.back())));
-
-    out.resize(HEAD_UNUSED_SIZE, 0);
-    putBytes(out, book.buttonPieces);
-    putBytes(out, book.cursorImages);
-    putBytes(out, book.font);
-    put16(out, static_cast<int16_t>(book.pages.size()));
+    size_t total = static_cast<size_t>(PAGE_OFFSETS_OFFSET) + 4 * book.pages.size();
+    for (const Page& page : book.pages) {
+        total += static_cast<size_t>(blockSize(page));
+    }
+    Output out(total);
+    out.putZeros(HEAD_UNUSED_SIZE);
+    out.put(book.buttonPieces);
+    out.put(book.cursorImages);
+    out.put(book.font);
+    out.put16(static_cast<int16_t>(book.pages.size()));
     for (int32_t offset : offsets) {
-        put32(out, offset);
+        out.put32(offset);
     }
     for (const Page& page : book.pages) {
         putPage(out, page);
     }
-    return out;
+    return out.take();
 }
 
 std::vector<int32_t> pageOffsets(const Book& book) {

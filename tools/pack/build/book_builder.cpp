@@ -87,8 +87,23 @@ PsfFont readFont(const Manifest& m, const BuildOptions& options, std::string& na
     }
 }
 
+// The viewer draws a label on the 8 x 16 text grid, whatever the button's
+// own position: off the grid, the label and its button part.
+void warnOffGrid(const Manifest& m, const ManifestHotspot& h, const BuildOptions& options) {
+    int64_t x1 = h.at[0], y1 = h.at[1];
+    if (!options.warn || (x1 % CELL_WIDTH == 0 && y1 % GLYPH_HEIGHT == 0))
+        return;
+    options.warn(m.path + ":" + std::to_string(h.atLine) + ": the label of the button at (" +
+                 std::to_string(x1) + ", " + std::to_string(y1) + ") is drawn " +
+                 std::to_string(x1 % CELL_WIDTH) + " pixels left of and " +
+                 std::to_string(y1 % GLYPH_HEIGHT) +
+                 " pixels above the button, on the text grid; x a multiple of 8 and y of 16 "
+                 "put it on the button");
+}
+
 book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
-                               const std::map<std::string, int>& numbers, TextEncoder& encoder) {
+                               const std::map<std::string, int>& numbers, TextEncoder& encoder,
+                               const BuildOptions& options) {
     book::HotspotEntry entry;
     auto target = numbers.find(h.to.value);
     if (target == numbers.end()) {
@@ -114,6 +129,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
                               std::to_string(LOWEST_BUTTON_TOP));
         }
         rect = {x1, y1, x1 + width, y1 + BUTTON_HEIGHT};
+        warnOffGrid(m, h, options);
     } else {
         entry.kind = INVISIBLE_KIND;
     }
@@ -137,7 +153,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
 }
 
 void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, TextEncoder& encoder,
-               book::Book& out) {
+               const BuildOptions& options, book::Book& out) {
     for (size_t k = 0; k < m.pages.size(); ++k) {
         const ManifestPage& page = m.pages[k];
         book::Page& made = out.pages[k];
@@ -154,7 +170,7 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
                               " hotspots (buttons and areas together)");
         }
         for (const ManifestHotspot& h : page.hotspots) {
-            made.hotspots.push_back(makeHotspot(m, h, numbers, encoder));
+            made.hotspots.push_back(makeHotspot(m, h, numbers, encoder, options));
         }
     }
 }
@@ -263,7 +279,7 @@ book::Book buildBook(const Manifest& m, const BuildOptions& options) {
     TextEncoder encoder(font, fontName);
     book::Book out;
     out.pages.resize(m.pages.size());
-    makeWords(m, numbers, encoder, out);
+    makeWords(m, numbers, encoder, options, out);
     makeResources(m, out);
     makePictures(m, options, out);
     out.font = encoder.bookFont();

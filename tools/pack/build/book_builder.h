@@ -18,6 +18,8 @@ struct BuildOptions {
     std::string defaultFont = DEFAULT_FONT;
     // Told each page once it is made: its number and id, in page order.
     std::function<void(int page, const std::string& id)> pageDone;
+    // Told what builds but will not look as meant ("book.toml:12: ...").
+    std::function<void(const std::string& warning)> warn;
 };
 
 // Throws BuildError naming the manifest line or the file and what is wrong.

@@ -68,6 +68,9 @@ int buildCommand(Arguments args) {
         return usage(BUILD_USAGE, "build needs a manifest");
 
     bool onTerminal = isatty(STDOUT_FILENO) == 1;
+    options.warn = [](const std::string& warning) {
+        std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
+    };
     try {
         Manifest manifest = readManifest(*manifestPath);
         std::string output = outputPath ? *outputPath : manifest.resolve(DATA_FILE_NAME);
@@ -91,6 +94,8 @@ int buildCommand(Arguments args) {
         return fault("build", e.what());
     } catch (const std::bad_alloc&) {
         return fault("build", "out of memory");
+    } catch (const std::exception& e) {
+        return fault("build", e.what());
     }
     return 0;
 }
