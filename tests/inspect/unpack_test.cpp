@@ -242,6 +242,38 @@ void expectRoundTrip(const std::vector<uint8_t>& original, const std::string& na
     expectSameWhereTheViewerReads(inspect::readFileBytes(rebuilt), original);
 }
 
+// A plain manifest builds with the keys every build knows: pixels, palette
+// entries in use, words, links, font and resources come back; only what
+// build makes itself (shade tables, unused entries) may differ.
+TEST(UnpackPlain, BuildsTheSampleBookAgainAllButItsShades) {
+    std::string sample = std::string(FOLIO_SOURCE_DIR) + "/examples/tour/book.toml";
+    ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
+    std::string folder = inspect_test::freshFolder("plain");
+    ASSERT_EQ(runCommand(pack::buildCommand, {sample, "-o", folder + "/data"}), 0);
+    ASSERT_EQ(
+        runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts", "--plain"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/parts/pages/p0-shades.png"));
+    ASSERT_EQ(
+        runCommand(pack::buildCommand, {folder + "/parts/book.toml", "-o", folder + "/rebuilt"}),
+        0);
+    book::Book original = inspect::readBookFile(folder + "/data").book;
+    book::Book rebuilt = inspect::readBookFile(folder + "/rebuilt").book;
+    for (size_t k = 0; k < original.pages.size(); ++k) {
+        book::Page& page = original.pages[k];
+        std::vector<bool> used(256, false);
+        for (uint8_t v : page.picture) {
+            used[v] = true;
+        }
+        for (int i = 0; i < 256; ++i) {
+            if (!used[i]) {  // made afresh: compare only what the picture uses
+                std::copy_n(&rebuilt.pages[k].palette[i * 3], 3, &page.palette[i * 3]);
+            }
+        }
+        page.shadeTables = rebuilt.pages[k].shadeTables;
+    }
+    inspect_test::expectSameBook(rebuilt, original);
+}
+
 TEST(UnpackRoundTrip, GivesBackTheByteBuiltBook) {
     expectRoundTrip(inspect_test::byteBuiltBook().bytes, "round-bytes");
 }

@@ -74,9 +74,17 @@ class Unpacker {
         writeResources();
         manifest_ << "# Taken apart by folio-pack unpack from " << options_.sourceName
                   << ".\n# folio-pack build " << MANIFEST_NAME
-                  << " makes the same book again.\n\n[book]\nfont = \"font.psf\"\n"
-                     "cursor = \"cursor.png\"\nhand = \"hand.png\"\nbuttons = \"buttons.png\"\n"
-                     "exact = true\n";
+                  << (options_.plain ? " makes the book again, its colours made afresh"
+                                     : " makes the same book again")
+                  << ".\n\n[book]\nfont = \"font.psf\"\n"
+                     "cursor = \"cursor.png\"\nhand = \"hand.png\"\nbuttons = \"buttons.png\"\n";
+        if (options_.plain) {
+            note(
+                "the manifest is plain: build makes the shade tables, the palette entries "
+                "the pictures leave unused and the pointer colours afresh");
+        } else {
+            manifest_ << "exact = true\n";
+        }
         for (size_t k = 0; k < book_.pages.size(); ++k) {
             writePage(static_cast<int>(k));
         }
@@ -167,11 +175,12 @@ class Unpacker {
         std::vector<png::Rgb> palette = pngPalette(page);
         png::writeIndexed(folder_ + "/pages/" + id + ".png", SCREEN_WIDTH, SCREEN_HEIGHT,
                           page.picture, palette);
-        std::vector<uint8_t> shades(page.shadeTables.begin(), page.shadeTables.end());
-        png::writeIndexed(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette);
-
-        manifest_ << "\n[[page]]\nid = \"" << id << "\"\npicture = \"pages/" << id
-                  << ".png\"\nshade_tables = \"pages/" << id << "-shades.png\"\n";
+        manifest_ << "\n[[page]]\nid = \"" << id << "\"\npicture = \"pages/" << id << ".png\"\n";
+        if (!options_.plain) {
+            std::vector<uint8_t> shades(page.shadeTables.begin(), page.shadeTables.end());
+            png::writeIndexed(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette);
+            manifest_ << "shade_tables = \"pages/" << id << "-shades.png\"\n";
+        }
         if (page.text) {
             if (page.text->empty()) {
                 note("page " + std::to_string(k) +
@@ -195,7 +204,11 @@ class Unpacker {
             } else {
                 manifest_ << "\n  [[page.area]]\n  rect = " << rect << "\n  to = \""
                           << targetOf(k, i, h) << "\"\n";
-                if (h.kind != DEFAULT_AREA_KIND) {
+                if (h.kind != DEFAULT_AREA_KIND && options_.plain) {
+                    note("page " + std::to_string(k) + ", hotspot " + std::to_string(i) +
+                         ": kind " + std::to_string(h.kind) + " becomes " +
+                         std::to_string(DEFAULT_AREA_KIND) + ", the kind build writes");
+                } else if (h.kind != DEFAULT_AREA_KIND) {
                     manifest_ << "  kind = " << h.kind << "\n";
                 }
             }

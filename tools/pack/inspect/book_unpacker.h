@@ -18,6 +18,9 @@ constexpr const char MANIFEST_NAME[] = "book.toml";
 struct UnpackOptions {
     std::string sourceName;     // named in the manifest's first comment
     std::string referenceFont;  // where characters for glyphs are looked up
+    // Only the keys every build knows: the pictures, words, links and
+    // resources stay, the colours build makes itself are made afresh.
+    bool plain = false;
 };
 
 // Writes into folder, which must exist and be empty. Returns what the rebuilt

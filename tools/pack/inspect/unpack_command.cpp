@@ -13,8 +13,8 @@
 namespace pack {
 
 int unpackCommand(Arguments args) {
-    static constexpr const char USAGE[] = "unpack DATA -o DIR";
-    auto line = inspect::parseCommandLine(args, USAGE, {"-o"}, {}, 1);
+    static constexpr const char USAGE[] = "unpack DATA -o DIR [--plain]";
+    auto line = inspect::parseCommandLine(args, USAGE, {"-o"}, {"--plain"}, 1);
     if (!line) {
         return 2;
     }
@@ -38,7 +38,7 @@ int unpackCommand(Arguments args) {
         fs::create_directories(*folder);
         std::vector<std::string> notes;
         try {
-            notes = inspect::unpackBook(file, *folder, {path, DEFAULT_FONT});
+            notes = inspect::unpackBook(file, *folder, {path, DEFAULT_FONT, line->has("--plain")});
         } catch (...) {
             // Leave nothing half-written behind.
             if (existed) {
