@@ -40,8 +40,8 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     }
     std::filesystem::path folder = data.parent_path().empty() ? "." : data.parent_path();
     if (data.filename() != DATA_FILE_NAME) {
-        copyFolder_ = makeCopyFolder(data);
-        folder = copyFolder_;
+        copyFolder_.path = makeCopyFolder(data);
+        folder = copyFolder_.path;
     }
     platform::Settings settings;
     settings.directory = folder.string();
@@ -68,11 +68,12 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     }
 }
 
-ViewerPages::~ViewerPages() {
-    machine_.reset();
-    if (!copyFolder_.empty()) {
+ViewerPages::~ViewerPages() = default;
+
+ViewerPages::CopyFolder::~CopyFolder() {
+    if (!path.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(copyFolder_, ignored);
+        std::filesystem::remove_all(path, ignored);
     }
 }
 

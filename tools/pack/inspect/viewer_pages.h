@@ -36,7 +36,12 @@ class ViewerPages {
     RgbFrame show(int n);
 
   private:
-    std::filesystem::path copyFolder_;  // empty when the file is named "data"
+    // Removed with its contents when the pages go, also when the
+    // constructor fails; empty when the file is named "data".
+    struct CopyFolder {
+        std::filesystem::path path;
+        ~CopyFolder();
+    } copyFolder_;
     std::unique_ptr<platform::Machine> machine_;
 };
 
