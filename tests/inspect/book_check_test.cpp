@@ -1,0 +1,263 @@
+// check on faulty books: each case puts one fault into a clean book, either
+// in the Book model before it is written or as a byte patch after, and check
+// must find exactly the findings that fault causes.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/inspect/sample_books.h"
+#include "tools/book/book_writer.h"
+#include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_reader.h"
+
+namespace {
+
+using inspect::Severity;
+using inspect_test::cleanBook;
+using inspect_test::put16;
+using inspect_test::put32;
+
+struct Expected {
+    const char* code;
+    int page;
+    int hotspot;
+    Severity severity;
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void(book::Book&)> changeBook;                          // before serializing
+    std::function<void(const book::Book&, std::vector<uint8_t>&)> patch;  // after
+    std::vector<Expected> expected;
+    std::optional<int64_t> fileTime = expectedDataTime;
+};
+
+int32_t offsetOf(const book::Book& b, int page) {
+    return book::pageOffsets(b)[page];
+}
+
+std::vector<FaultCase> faultCases() {
+    auto none = [](book::Book&) {};
+    auto noPatch = [](const book::Book&, std::vector<uint8_t>&) {};
+    return {
+        {"page count of 0",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) { put16(bytes, PAGE_COUNT_OFFSET, 0); },
+         {{"page-count", -1, -1, Severity::error}}},
+        {"negative page count",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) {
+             put16(bytes, PAGE_COUNT_OFFSET, -3);
+         },
+         {{"page-count", -1, -1, Severity::error}}},
+        {"page count of 21",
+         [](book::Book& b) {
+             // Twenty pages in a ring, and one more offset in the table.
+             b.pages.resize(MAX_PAGES, b.pages[1]);
+             for (int k = 0; k < MAX_PAGES; ++k) {
+                 b.pages[k].hotspots = {b.pages[1].hotspots[0]};
+                 b.pages[k].hotspots[0].target = static_cast<int16_t>((k + 1) % MAX_PAGES);
+             }
+         },
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             int32_t tableEnd = PAGE_OFFSETS_OFFSET + 4 * MAX_PAGES;
+             bytes.insert(bytes.begin() + tableEnd, 4, 0);
+             put16(bytes, PAGE_COUNT_OFFSET, MAX_PAGES + 1);
+             for (int k = 0; k < MAX_PAGES; ++k) {
+                 put32(bytes, PAGE_OFFSETS_OFFSET + 4 * k, offsetOf(b, k) + 4);
+             }
+             put32(bytes, tableEnd, offsetOf(b, 0) + 4);
+         },
+         {{"page-count", -1, -1, Severity::error}}},
+        {"negative page offset",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) {
+             put32(bytes, PAGE_OFFSETS_OFFSET + 4, -5);
+         },
+         {{"page-offset", 1, -1, Severity::error}}},
+        {"page offset past the end",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) {
+             put32(bytes, PAGE_OFFSETS_OFFSET + 4, static_cast<int32_t>(bytes.size()) + 10);
+         },
+         {{"file-ends", 1, -1, Severity::error}}},
+        {"file ending inside the last picture",
+         none,
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             bytes.resize(static_cast<size_t>(offsetOf(b, 2) + PICTURE_POSITION + 1000));
+         },
+         {{"file-ends", 2, -1, Severity::error}}},
+        {"file ending inside the head",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) { bytes.resize(3000); },
+         {{"file-ends", -1, -1, Severity::error}}},
+        {"negative text length",
+         none,
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             put16(bytes, offsetOf(b, 1) + TEXT_LENGTH_POSITION, -3);
+         },
+         {{"text-length", 1, -1, Severity::error}}},
+        {"text length above the limit",
+         none,
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             put16(bytes, offsetOf(b, 2) + TEXT_LENGTH_POSITION, MAX_TEXT + 1);
+         },
+         {{"text-length", 2, -1, Severity::error}}},
+        {"hotspot count above the limit",
+         none,
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             put16(bytes, inspect_test::hotspotCountPosition(b, 0), MAX_HOTSPOTS + 3);
+         },
+         {{"hotspot-count", 0, -1, Severity::error}}},
+        {"negative hotspot count",
+         none,
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             put16(bytes, inspect_test::hotspotCountPosition(b, 1), -1);
+         },
+         {{"hotspot-count", 1, -1, Severity::warning}, {"dead-end", 1, -1, Severity::warning}}},
+        {"label length above the limit",
+         none,
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             bytes.at(inspect_test::hotspotPosition(b, 1, 0) + HOTSPOT_FIELDS_SIZE) = MAX_LABEL + 1;
+         },
+         {{"label-length", 1, 0, Severity::error},
+          {"button-outside-frame", 1, 0, Severity::error},
+          {"click-misses-button", 1, 0, Severity::warning}}},
+        {"target past the last page",
+         [](book::Book& b) { b.pages[0].hotspots[4].target = 7; },
+         noPatch,
+         {{"target", 0, 4, Severity::error}}},
+        {"target below 0",
+         [](book::Book& b) { b.pages[2].hotspots[1].target = -1; },
+         noPatch,
+         {{"target", 2, 1, Severity::error}}},
+        {"button piece value above 3",
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) {
+             bytes.at(BUTTON_PIECES_OFFSET + 2 * BUTTON_PIECE_SIZE + 9) = 4;
+         },
+         {{"piece-value", -1, -1, Severity::error}}},
+        {"palette value above 63",
+         [](book::Book& b) { b.pages[1].palette[100] = 64; },
+         noPatch,
+         {{"palette-value", 1, -1, Severity::error}}},
+        {"page out of reach",
+         [](book::Book& b) {
+             for (auto& h : b.pages[0].hotspots) {
+                 h.target = 1;
+             }
+         },
+         noPatch,
+         {{"unreachable", 2, -1, Severity::warning}}},
+        {"page with no way out",
+         [](book::Book& b) { b.pages[1].hotspots[0].target = 1; },
+         noPatch,
+         {{"dead-end", 1, -1, Severity::warning}}},
+        {"picture pixel in a text colour",
+         [](book::Book& b) { b.pages[2].picture[640 * 5 + 9] = 231; },
+         noPatch,
+         {{"text-colour-pixels", 2, -1, Severity::warning}}},
+        {"text row past the grid",
+         [](book::Book& b) { b.pages[2].text->at(78) = 'x'; },
+         noPatch,
+         {{"text-outside-grid", 2, -1, Severity::error}}},
+        {"text past the last row",
+         [](book::Book& b) {
+             std::vector<uint8_t> rows;
+             for (int r = 0; r < 31; ++r) {
+                 rows.insert(rows.end(), {'r', 13, 10});
+             }
+             b.pages[0].text = rows;
+         },
+         noPatch,
+         {{"text-outside-grid", 0, -1, Severity::error}}},
+        {"end marker inside the text",
+         [](book::Book& b) { b.pages[0].text->at(3) = END_OF_TEXT; },
+         noPatch,
+         {{"text-end-marker", 0, -1, Severity::warning}}},
+        {"button leaving the frame",
+         [](book::Book& b) {
+             book::HotspotEntry& h = b.pages[0].hotspots[0];
+             h.x1 = 610;
+             h.x2 = 610 + 48;
+         },
+         noPatch,
+         {{"button-outside-frame", 0, 0, Severity::error}}},
+        {"button above the frame",
+         [](book::Book& b) {
+             book::HotspotEntry& h = b.pages[1].hotspots[0];
+             h.y1 = -2;
+             h.y2 = 14;
+         },
+         noPatch,
+         {{"button-outside-frame", 1, 0, Severity::error}}},
+        {"click rectangle beside its button",
+         [](book::Book& b) {
+             book::HotspotEntry& h = b.pages[0].hotspots[1];
+             h.x1 = 400;
+             h.x2 = 480;
+         },
+         noPatch,
+         {{"click-misses-button", 0, 1, Severity::warning}}},
+        {"click rectangle over half its button",
+         [](book::Book& b) { b.pages[0].hotspots[0].x2 -= 20; },
+         noPatch,
+         {{"click-misses-button", 0, 0, Severity::warning}}},
+        {"invisible hotspot without inside",
+         [](book::Book& b) { b.pages[0].hotspots[5].x2 = b.pages[0].hotspots[5].x1 + 1; },
+         noPatch,
+         {{"empty-hotspot", 0, 5, Severity::warning}}},
+        {"time stamp not the viewer's",
+         none,
+         noPatch,
+         {{"time-stamp", -1, -1, Severity::error}},
+         expectedDataTime + 2},
+    };
+}
+
+std::vector<inspect::Finding> checkOf(const book::Book& b, const std::vector<uint8_t>& bytes,
+                                      std::optional<int64_t> fileTime) {
+    (void)b;
+    return inspect::checkBook(inspect::readBook(bytes), fileTime);
+}
+
+TEST(Check, FindsNothingInTheCleanBook) {
+    book::Book b = cleanBook();
+    std::vector<inspect::Finding> findings = checkOf(b, book::serialize(b), expectedDataTime);
+    for (const inspect::Finding& f : findings) {
+        ADD_FAILURE() << f.code << ": " << inspect::describe(f);
+    }
+    // Nor does it miss the time stamp when there is none to compare.
+    EXPECT_TRUE(checkOf(b, book::serialize(b), std::nullopt).empty());
+}
+
+TEST(Check, FindsExactlyTheFaultOfEachBook) {
+    for (const FaultCase& c : faultCases()) {
+        SCOPED_TRACE(c.name);
+        book::Book b = cleanBook();
+        c.changeBook(b);
+        std::vector<uint8_t> bytes = book::serialize(b);
+        c.patch(b, bytes);
+        std::vector<inspect::Finding> findings = checkOf(b, bytes, c.fileTime);
+        ASSERT_EQ(findings.size(), c.expected.size()) << [&] {
+            std::string all;
+            for (const auto& f : findings) {
+                all += "\n  " + f.code + ": " + inspect::describe(f);
+            }
+            return all;
+        }();
+        for (size_t i = 0; i < findings.size(); ++i) {
+            EXPECT_EQ(findings[i].code, c.expected[i].code);
+            EXPECT_EQ(findings[i].page, c.expected[i].page);
+            EXPECT_EQ(findings[i].hotspot, c.expected[i].hotspot);
+            EXPECT_EQ(findings[i].severity, c.expected[i].severity);
+            EXPECT_FALSE(findings[i].message.empty());
+        }
+        bool anyError = std::any_of(c.expected.begin(), c.expected.end(), [](const Expected& e) {
+            return e.severity == Severity::error;
+        });
+        EXPECT_EQ(inspect::errorsAmong(findings), anyError);
+    }
+}
+
+}  // namespace

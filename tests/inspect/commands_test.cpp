@@ -1,0 +1,165 @@
+// The commands as a user runs them: output, --json shape and exit status.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <numeric>
+
+#include "tests/inspect/sample_books.h"
+#include "tools/book/book_writer.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/inspect/text_view.h"
+
+namespace {
+
+struct CommandRun {
+    int status;
+    std::string out;
+};
+
+CommandRun run(int (*command)(pack::Arguments), std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    testing::internal::CaptureStdout();
+    int status = command(pack::Arguments(argv.data(), argv.size()));
+    return {status, testing::internal::GetCapturedStdout()};
+}
+
+std::string writeClean(
+    const std::string& folder,
+    const std::function<void(book::Book&)>& change = [](book::Book&) {}) {
+    book::Book b = inspect_test::cleanBook();
+    change(b);
+    std::string path = folder + "/book.data";
+    inspect_test::writeBook(path, book::serialize(b));
+    return path;
+}
+
+TEST(InspectJson, HasTheDocumentedShape) {
+    std::string path = writeClean(inspect_test::freshFolder("json"));
+    CommandRun r = run(pack::inspectCommand, {path, "--json"});
+    ASSERT_EQ(r.status, 0);
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["file"], path);
+    EXPECT_EQ(doc["opens"], true);
+    EXPECT_EQ(doc["storedPageCount"], 3);
+    EXPECT_TRUE(doc["findings"].is_array() && doc["findings"].empty());
+    const nlohmann::json& pages = doc["pages"];
+    ASSERT_EQ(pages.size(), 3u);
+
+    const nlohmann::json& cover = pages[0];
+    EXPECT_EQ(cover["index"], 0);
+    EXPECT_EQ(cover["offset"], book::pageOffsets(inspect_test::cleanBook())[0]);
+    EXPECT_EQ(cover["complete"], true);
+    EXPECT_EQ(cover["text"]["marked"], nlohmann::json({"tour", "gallery"}));
+    EXPECT_EQ(cover["text"]["lines"],
+              nlohmann::json({" Welcome to the  [tour] of the", "  [gallery] and its rooms."}));
+    EXPECT_EQ(cover["text"]["storedLength"], cover["text"]["glyphs"].size());
+    EXPECT_EQ(cover["storedHotspotCount"], 9);
+    ASSERT_EQ(cover["hotspots"].size(), 9u);
+    const nlohmann::json& next = cover["hotspots"][0];
+    EXPECT_EQ(next["kind"], "button");
+    EXPECT_EQ(next["label"], "Next");
+    EXPECT_EQ(next["target"], 1);
+    EXPECT_EQ(next["shows"], 1);
+    EXPECT_EQ(next["rect"], nlohmann::json({40, 440, 88, 456}));
+    EXPECT_EQ(next["drawn"], nlohmann::json({40, 440, 88, 456}));
+    const nlohmann::json& area = cover["hotspots"][5];
+    EXPECT_EQ(area["kind"], "area");
+    EXPECT_EQ(area["kindValue"], -4);
+    EXPECT_FALSE(area.contains("label"));
+
+    EXPECT_TRUE(pages[1]["text"].is_null());
+    int pixels = 0;
+    for (const nlohmann::json& entry : pages[1]["paletteInUse"]) {
+        pixels += entry["pixels"].get<int>();
+        EXPECT_EQ(entry["colour"].get<std::string>().size(), 7u);
+        EXPECT_LE(entry["red"].get<int>(), 63);
+    }
+    EXPECT_EQ(pixels, PICTURE_SIZE);
+}
+
+TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
+    std::string folder = inspect_test::freshFolder("check");
+    CommandRun clean = run(pack::checkCommand, {writeClean(folder), "--json"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(clean.out)["errors"], 0);
+
+    std::string faulty = writeClean(folder, [](book::Book& b) {
+        b.pages[1].hotspots[0].target = 9;  // an error
+        b.pages[2].picture[0] = 230;        // a warning
+    });
+    CommandRun r = run(pack::checkCommand, {faulty, "--json"});
+    EXPECT_EQ(r.status, 1);
+    nlohmann::json doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["errors"], 1);
+    EXPECT_EQ(doc["warnings"], 1);
+    EXPECT_EQ(doc["findings"][0],
+              nlohmann::json({{"severity", "error"},
+                              {"code", "target"},
+                              {"page", 1},
+                              {"hotspot", 0},
+                              {"message", "target 9 is outside 0 to 2; the viewer shows page 2"}}));
+    EXPECT_EQ(doc["findings"][1]["code"], "text-colour-pixels");
+    EXPECT_TRUE(doc["findings"][1]["hotspot"].is_null());
+
+    CommandRun text = run(pack::checkCommand, {faulty});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_NE(text.out.find("page 1, hotspot 0: target 9"), std::string::npos) << text.out;
+
+    EXPECT_EQ(run(pack::checkCommand, {folder + "/missing"}).status, 1);
+    EXPECT_EQ(run(pack::checkCommand, {}).status, 2);
+    EXPECT_EQ(run(pack::checkCommand, {faulty, "--bogus"}).status, 2);
+}
+
+TEST(GraphCommand, DrawsEveryLinkToThePageItShows) {
+    std::string path = writeClean(inspect_test::freshFolder("graph"),
+                                  [](book::Book& b) { b.pages[2].hotspots[1].target = 12; });
+    CommandRun r = run(pack::graphCommand, {path});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("digraph book {", 0), 0u);
+    EXPECT_NE(r.out.find("p0 -> p1 [label=\"Next\"];"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("p0 -> p2 [label=\"area 5\", style=dashed];"), std::string::npos);
+    EXPECT_NE(r.out.find("p2 -> p2 [label=\"End (target 12)\", color=red, fontcolor=red];"),
+              std::string::npos);
+    size_t edges = 0;
+    for (size_t at = r.out.find(" -> "); at != std::string::npos; at = r.out.find(" -> ", at + 1)) {
+        ++edges;
+    }
+    EXPECT_EQ(edges, 9u + 1u + 2u);
+}
+
+// Marked runs as the viewer colours them: from an "@" to the next space, over
+// line breaks; 10 is skipped, 13 breaks the row, END_OF_TEXT ends the text.
+TEST(TextView, ShowsRowsAndMarkedWordsAsDrawn) {
+    struct Case {
+        std::vector<uint8_t> text;
+        std::vector<std::string> lines;
+        std::vector<std::string> marked;
+    };
+    auto g = inspect_test::glyphs;
+    std::vector<uint8_t> atEnd = g("@gold");
+    atEnd.insert(atEnd.end(), {13, 10});
+    for (uint8_t c : g("next word"))
+        atEnd.push_back(c);
+    std::vector<uint8_t> stopped = g("ab");
+    stopped.push_back(END_OF_TEXT);
+    stopped.push_back('c');
+    const Case cases[] = {
+        {g(" plain @gold plain"), {" plain  [gold] plain"}, {"gold"}},
+        {atEnd, {" [gold]", "[next] word"}, {"goldnext"}},
+        {g("@@x"), {"  [x]"}, {"x"}},
+        {{'a', 10, 'b', 13, 13, 'c'}, {"ab", "", "c"}, {}},
+        {stopped, {"ab"}, {}},
+        {{0, 7, '\\', 255}, {"\\x00\\x07\\\\\\xFF"}, {}},
+    };
+    for (const Case& c : cases) {
+        inspect::TextView view = inspect::viewText(c.text);
+        EXPECT_EQ(view.lines, c.lines);
+        EXPECT_EQ(view.markedWords, c.marked);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "tools/pack/inspect/book_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <string>
+
+#include "app/navigation.h"
+#include "content/layout.h"
+
+namespace inspect {
+namespace {
+
+constexpr int GRID_COLUMNS = SCREEN_WIDTH / 8;
+constexpr int GRID_ROWS = SCREEN_HEIGHT / GLYPH_HEIGHT;
+constexpr int BUTTON_HEIGHT = 16;
+
+Finding at(Severity severity, const char* code, int page, int hotspot, std::string message) {
+    return Finding{severity, code, page, hotspot, std::move(message)};
+}
+
+std::string point(int x, int y) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d)", x, y);
+    return text;
+}
+
+void checkLinks(const BookFile& file, std::vector<Finding>& out) {
+    const book::Book& book = file.book;
+    int pageCount = static_cast<int>(book.pages.size());
+    std::vector<bool> reached = reachablePages(book);
+    for (int k = 0; k < pageCount; ++k) {
+        if (!reached[static_cast<size_t>(k)]) {
+            out.push_back(at(Severity::warning, "unreachable", k, -1,
+                             "no chain of links from page 0 leads here"));
+        }
+        if (!file.pages[static_cast<size_t>(k)].complete) {
+            continue;
+        }
+        bool wayOut = false;
+        for (const book::HotspotEntry& h : book.pages[static_cast<size_t>(k)].hotspots) {
+            wayOut = wayOut || effectiveTarget(h.target, pageCount) != k;
+        }
+        if (!wayOut) {
+            out.push_back(at(Severity::warning, "dead-end", k, -1,
+                             "no hotspot leads to another page: a reader can only quit here"));
+        }
+    }
+}
+
+void checkPicture(int k, const book::Page& page, std::vector<Finding>& out) {
+    size_t count = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < page.picture.size(); ++i) {
+        uint8_t v = page.picture[i];
+        if (v == NORMAL_TEXT_COLOUR || v == MARKED_TEXT_COLOUR) {
+            first = count == 0 ? i : first;
+            ++count;
+        }
+    }
+    if (count > 0) {
+        int x = static_cast<int>(first % SCREEN_WIDTH);
+        int y = static_cast<int>(first / SCREEN_WIDTH);
+        out.push_back(at(Severity::warning, "text-colour-pixels", k, -1,
+                         std::to_string(count) + " picture pixels use palette entries " +
+                             std::to_string(NORMAL_TEXT_COLOUR) + " or " +
+                             std::to_string(MARKED_TEXT_COLOUR) +
+                             ", which show in the text colours (first at " + point(x, y) + ")"));
+    }
+}
+
+// Walks the text as drawPageText lays it out and reports the glyphs that fall
+// outside the 80 x 30 cell grid.
+void checkTextGrid(int k, const book::Page& page, std::vector<Finding>& out) {
+    if (!page.text || page.text->empty()) {
+        return;
+    }
+    int column = 0;
+    int row = 0;
+    int outside = 0;
+    int firstColumn = 0;
+    int firstRow = 0;
+    int taken = 0;
+    for (uint8_t b : *page.text) {
+        if (b == END_OF_TEXT || taken == MAX_TEXT) {
+            break;
+        }
+        ++taken;
+        if (b == 13) {
+            column = 0;
+            ++row;
+        } else if (b != 10) {
+            if (column >= GRID_COLUMNS || row >= GRID_ROWS) {
+                if (outside++ == 0) {
+                    firstColumn = column;
+                    firstRow = row;
+                }
+            }
+            ++column;
+        }
+    }
+    if (outside > 0) {
+        out.push_back(at(Severity::error, "text-outside-grid", k, -1,
+                         std::to_string(outside) + " glyphs of the text fall outside the " +
+                             std::to_string(GRID_COLUMNS) + " x " + std::to_string(GRID_ROWS) +
+                             " grid (first in column " + std::to_string(firstColumn) + ", row " +
+                             std::to_string(firstRow) + ")"));
+    }
+}
+
+void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
+    for (size_t i = 0; i < page.hotspots.size(); ++i) {
+        const book::HotspotEntry& h = page.hotspots[i];
+        int index = static_cast<int>(i);
+        // The pixels that answer clicks: edges excluded.
+        int clickLeft = h.x1 + 1, clickRight = h.x2 - 1;
+        int clickTop = h.y1 + 1, clickBottom = h.y2 - 1;
+        bool clickable = clickLeft <= clickRight && clickTop <= clickBottom;
+        if (h.kind != BUTTON_KIND) {
+            if (!clickable) {
+                out.push_back(at(Severity::warning, "empty-hotspot", k, index,
+                                 "rectangle " + point(h.x1, h.y1) + " to " + point(h.x2, h.y2) +
+                                     " holds no pixel inside its edges: it never answers"));
+            }
+            continue;
+        }
+        PixelRect button = drawnButton(h);
+        int right = button.left + button.width;
+        int bottom = button.top + button.height;
+        if (button.left < 0 || right > SCREEN_WIDTH || button.top < 0 || bottom > SCREEN_HEIGHT) {
+            out.push_back(at(Severity::error, "button-outside-frame", k, index,
+                             "the drawn button " + point(button.left, button.top) + " to " +
+                                 point(right, bottom) +
+                                 " is not wholly inside the 640 x 480 frame"));
+        }
+        // Inside the button's one-pixel rim, every pixel should answer.
+        int innerLeft = button.left + 1, innerRight = right - 2;
+        int innerTop = button.top + 1, innerBottom = bottom - 2;
+        bool overlaps = clickable && clickLeft <= right - 1 && button.left <= clickRight &&
+                        clickTop <= bottom - 1 && button.top <= clickBottom;
+        bool covers = clickable && clickLeft <= innerLeft && clickRight >= innerRight &&
+                      clickTop <= innerTop && clickBottom >= innerBottom;
+        if (!overlaps) {
+            out.push_back(at(Severity::warning, "click-misses-button", k, index,
+                             "the click rectangle " + point(h.x1, h.y1) + " to " +
+                                 point(h.x2, h.y2) + " misses the drawn button " +
+                                 point(button.left, button.top) + " to " + point(right, bottom)));
+        } else if (!covers) {
+            out.push_back(at(Severity::warning, "click-misses-button", k, index,
+                             "the click rectangle " + point(h.x1, h.y1) + " to " +
+                                 point(h.x2, h.y2) + " leaves part of the drawn button " +
+                                 point(button.left, button.top) + " to " + point(right, bottom) +
+                                 " dead"));
+        }
+    }
+}
+
+}  // namespace
+
+PixelRect drawnButton(const book::HotspotEntry& hotspot) {
+    int32_t n = static_cast<int32_t>(hotspot.label.size());
+    return PixelRect{hotspot.x1, hotspot.y1, 8 * (n + 2), BUTTON_HEIGHT};
+}
+
+std::vector<bool> reachablePages(const book::Book& book) {
+    int pageCount = static_cast<int>(book.pages.size());
+    std::vector<bool> reached(static_cast<size_t>(pageCount), false);
+    if (pageCount == 0) {
+        return reached;
+    }
+    std::deque<int> queue{0};
+    reached[0] = true;
+    while (!queue.empty()) {
+        int k = queue.front();
+        queue.pop_front();
+        for (const book::HotspotEntry& h : book.pages[static_cast<size_t>(k)].hotspots) {
+            int to = effectiveTarget(h.target, pageCount);
+            if (!reached[static_cast<size_t>(to)]) {
+                reached[static_cast<size_t>(to)] = true;
+                queue.push_back(to);
+            }
+        }
+    }
+    return reached;
+}
+
+std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> fileTime) {
+    std::vector<Finding> out;
+    if (fileTime && *fileTime != expectedDataTime) {
+        out.push_back(at(Severity::error, "time-stamp", -1, -1,
+                         "the file's last-write time is " + std::to_string(*fileTime) + ", not " +
+                             std::to_string(expectedDataTime) +
+                             ": the viewer stops with \"Program is corrupted.\" (folio-pack "
+                             "stamp sets it)"));
+    }
+    out.insert(out.end(), file.findings.begin(), file.findings.end());
+    if (!file.opens) {
+        return out;
+    }
+    checkLinks(file, out);
+    for (size_t k = 0; k < file.book.pages.size(); ++k) {
+        if (!file.pages[k].complete) {
+            continue;  // already reported; what was not read means nothing
+        }
+        const book::Page& page = file.book.pages[k];
+        int index = static_cast<int>(k);
+        checkPicture(index, page, out);
+        checkTextGrid(index, page, out);
+        checkHotspots(index, page, out);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Finding& a, const Finding& b) { return a.page < b.page; });
+    return out;
+}
+
+bool errorsAmong(const std::vector<Finding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.severity == Severity::error; });
+}
+
+}  // namespace inspect

@@ -1,0 +1,326 @@
+#include "tools/pack/inspect/book_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+#include "content/layout.h"
+
+namespace inspect {
+namespace {
+
+// Reads little-endian values from a position on, as far as the file goes;
+// what lies past its end reads as 0 and is remembered.
+class Reader {
+  public:
+    Reader(std::span<const uint8_t> bytes, int64_t position) : bytes_(bytes), position_(position) {}
+
+    int64_t position() const { return position_; }
+
+    void copy(uint8_t* out, int64_t count) {
+        for (int64_t i = 0; i < count; ++i) {
+            out[i] = byte();
+        }
+    }
+    uint8_t byte() {
+        int64_t at = position_++;
+        if (at < 0 || at >= static_cast<int64_t>(bytes_.size())) {
+            if (firstMissing_ < 0) {
+                firstMissing_ = at;
+            }
+            return 0;
+        }
+        return bytes_[static_cast<size_t>(at)];
+    }
+    int16_t int16() {
+        uint8_t low = byte();
+        uint8_t high = byte();
+        return static_cast<int16_t>(static_cast<uint16_t>(low | (high << 8)));
+    }
+    int32_t int32() {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            value |= static_cast<uint32_t>(byte()) << (8 * i);
+        }
+        return static_cast<int32_t>(value);
+    }
+    // True when every byte taken so far was in the file.
+    bool complete() const { return firstMissing_ < 0; }
+
+  private:
+    std::span<const uint8_t> bytes_;
+    int64_t position_;
+    int64_t firstMissing_ = -1;
+};
+
+Finding headError(std::string code, std::string message) {
+    return Finding{Severity::error, std::move(code), -1, -1, std::move(message)};
+}
+
+Finding pageFinding(Severity severity, std::string code, int page, int hotspot,
+                    std::string message) {
+    return Finding{severity, std::move(code), page, hotspot, std::move(message)};
+}
+
+void readHead(std::span<const uint8_t> bytes, BookFile& out) {
+    Reader reader(bytes, BUTTON_PIECES_OFFSET);
+    reader.copy(out.book.buttonPieces.data(), BUTTON_PIECES_SIZE);
+    reader.copy(out.book.cursorImages.data(), CURSOR_IMAGES_SIZE);
+    reader.copy(out.book.font.data(), FONT_SIZE);
+    out.storedPageCount = reader.int16();
+    if (!reader.complete()) {
+        out.findings.push_back(headError("file-ends", "the file ends inside the head (" +
+                                                          std::to_string(bytes.size()) +
+                                                          " bytes; the page count is at " +
+                                                          std::to_string(PAGE_COUNT_OFFSET) + ")"));
+        out.opens = false;
+        return;
+    }
+    for (int i = 0; i < BUTTON_PIECES_SIZE; ++i) {
+        uint8_t value = out.book.buttonPieces[static_cast<size_t>(i)];
+        if (value > 3) {
+            int piece = i / BUTTON_PIECE_SIZE;
+            int row = i % BUTTON_PIECE_SIZE / 8;
+            int column = i % 8;
+            static constexpr const char* PIECE_NAMES[] = {"left end", "right end", "middle"};
+            out.findings.push_back(headError(
+                "piece-value", std::string("button piece ") + PIECE_NAMES[piece] + ", row " +
+                                   std::to_string(row) + ", column " + std::to_string(column) +
+                                   ": value " + std::to_string(value) +
+                                   " names no shade table (0 to 3)"));
+        }
+    }
+    int count = out.storedPageCount;
+    if (count < 1 || count > MAX_PAGES) {
+        out.findings.push_back(headError(
+            "page-count",
+            "page count " + std::to_string(count) + " is outside 1 to " +
+                std::to_string(MAX_PAGES) +
+                (count < 1 ? "; the viewer refuses the file"
+                           : "; the viewer takes the first " + std::to_string(MAX_PAGES))));
+    }
+    if (count < 1) {
+        out.opens = false;
+        return;
+    }
+    count = std::min(count, MAX_PAGES);
+    out.pages.resize(static_cast<size_t>(count));
+    out.book.pages.resize(static_cast<size_t>(count));
+    for (PageRecord& page : out.pages) {
+        page.offset = reader.int32();
+    }
+    if (!reader.complete()) {
+        out.findings.push_back(headError("file-ends", "the file ends inside the page offsets"));
+    }
+}
+
+const char* regionAt(int64_t relative, int64_t textEnd) {
+    if (relative < SHADE_TABLES_POSITION)
+        return "palette";
+    if (relative < PICTURE_POSITION)
+        return "shade tables";
+    if (relative < TEXT_LENGTH_POSITION)
+        return "picture";
+    if (relative < TEXT_POSITION)
+        return "text length";
+    if (relative < textEnd)
+        return "text";
+    if (relative < textEnd + 2)
+        return "hotspot count";
+    return "hotspot entries";
+}
+
+void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::Page& page,
+              std::vector<Finding>& findings) {
+    if (record.offset < 0) {
+        findings.push_back(pageFinding(
+            Severity::error, "page-offset", k, -1,
+            "offset " + std::to_string(record.offset) + " lies before the start of the file"));
+        return;
+    }
+    Reader reader(bytes, record.offset);
+    reader.copy(page.palette.data(), PALETTE_SIZE);
+    reader.copy(page.shadeTables.data(), SHADE_TABLES_SIZE);
+    reader.copy(page.picture.data(), PICTURE_SIZE);
+
+    record.storedTextLength = reader.int16();
+    int length = record.storedTextLength;
+    if (length == NO_TEXT) {
+        page.text.reset();
+    } else {
+        if (length < 0 || length > MAX_TEXT) {
+            findings.push_back(pageFinding(
+                Severity::error, "text-length", k, -1,
+                "text length " + std::to_string(length) + " is outside 0 to " +
+                    std::to_string(MAX_TEXT) + " (and is not " + std::to_string(NO_TEXT) +
+                    ", no text); the viewer reads " +
+                    (length < 0 ? "no text" : "the first " + std::to_string(MAX_TEXT) + " bytes") +
+                    " and takes what follows as the hotspot count"));
+        }
+        length = std::clamp(length, 0, MAX_TEXT);
+        std::vector<uint8_t> text(static_cast<size_t>(length));
+        reader.copy(text.data(), length);
+        for (uint8_t& b : text) {
+            b ^= textKey;
+        }
+        auto marker = std::find(text.begin(), text.end(), END_OF_TEXT);
+        if (marker != text.end()) {
+            findings.push_back(pageFinding(
+                Severity::warning, "text-end-marker", k, -1,
+                "text byte " + std::to_string(marker - text.begin()) + " is " +
+                    std::to_string(END_OF_TEXT) + ", which ends the text: the " +
+                    std::to_string(text.end() - marker - 1) + " bytes after it are not shown"));
+        }
+        page.text = std::move(text);
+    }
+    int64_t textEnd = reader.position() - record.offset;
+
+    record.storedHotspotCount = reader.int16();
+    int count = record.storedHotspotCount;
+    if (count > MAX_HOTSPOTS) {
+        findings.push_back(pageFinding(
+            Severity::error, "hotspot-count", k, -1,
+            "hotspot count " + std::to_string(count) + " is above " + std::to_string(MAX_HOTSPOTS) +
+                "; the viewer reads the first " + std::to_string(MAX_HOTSPOTS)));
+    } else if (count < 0) {
+        findings.push_back(pageFinding(
+            Severity::warning, "hotspot-count", k, -1,
+            "hotspot count " + std::to_string(count) + " is below 0; the page has no hotspots"));
+    }
+    count = std::clamp(count, 0, MAX_HOTSPOTS);
+    for (int i = 0; i < count; ++i) {
+        HotspotRecord where;
+        where.position = static_cast<int32_t>(reader.position());
+        book::HotspotEntry entry;
+        entry.kind = reader.int16();
+        entry.target = reader.int16();
+        entry.x1 = reader.int16();
+        entry.y1 = reader.int16();
+        entry.x2 = reader.int16();
+        entry.y2 = reader.int16();
+        if (entry.kind == BUTTON_KIND) {
+            where.storedLabelLength = reader.byte();
+            int labelLength = where.storedLabelLength;
+            if (labelLength > MAX_LABEL) {
+                findings.push_back(pageFinding(Severity::error, "label-length", k, i,
+                                               "label length " + std::to_string(labelLength) +
+                                                   " is above " + std::to_string(MAX_LABEL)));
+                labelLength = MAX_LABEL;
+            }
+            entry.label.resize(static_cast<size_t>(labelLength));
+            reader.copy(entry.label.data(), labelLength);
+            for (uint8_t& b : entry.label) {
+                b ^= labelKey;
+            }
+            // The stored bytes past the limit still sit in the file: the next
+            // entry starts behind them.
+            for (int skip = labelLength; skip < where.storedLabelLength; ++skip) {
+                reader.byte();
+            }
+        }
+        record.hotspots.push_back(where);
+        page.hotspots.push_back(std::move(entry));
+    }
+    record.end = static_cast<int32_t>(std::min<int64_t>(reader.position(), INT32_MAX));
+    record.complete = reader.complete();
+    if (!record.complete) {
+        int64_t relative = static_cast<int64_t>(bytes.size()) - record.offset;
+        std::string region =
+            relative < 0 ? "page block (it starts past the end)" : regionAt(relative, textEnd);
+        findings.push_back(pageFinding(Severity::error, "file-ends", k, -1,
+                                       "the file ends inside the page's " + region + " (block at " +
+                                           std::to_string(record.offset) + ", file of " +
+                                           std::to_string(bytes.size()) + " bytes)"));
+    }
+}
+
+void checkValues(int k, const book::Page& page, int pageCount, std::vector<Finding>& findings) {
+    for (int i = 0; i < PALETTE_SIZE; ++i) {
+        if (page.palette[static_cast<size_t>(i)] > 63) {
+            static constexpr const char* COMPONENTS[] = {"blue", "green", "red"};
+            findings.push_back(pageFinding(
+                Severity::error, "palette-value", k, -1,
+                "palette entry " + std::to_string(i / 3) + ": " + COMPONENTS[i % 3] + " " +
+                    std::to_string(page.palette[static_cast<size_t>(i)]) + " is above 63"));
+        }
+    }
+    for (size_t i = 0; i < page.hotspots.size(); ++i) {
+        int target = page.hotspots[i].target;
+        if (target < 0 || target >= pageCount) {
+            findings.push_back(pageFinding(
+                Severity::error, "target", k, static_cast<int>(i),
+                "target " + std::to_string(target) + " is outside 0 to " +
+                    std::to_string(pageCount - 1) + "; the viewer shows page " +
+                    std::to_string(effectiveTarget(page.hotspots[i].target, pageCount))));
+        }
+    }
+}
+
+}  // namespace
+
+int effectiveTarget(int16_t target, int pageCount) {
+    return std::clamp<int>(target, 0, std::max(pageCount - 1, 0));
+}
+
+BookFile readBook(std::span<const uint8_t> bytes) {
+    BookFile out;
+    out.fileSize = static_cast<int64_t>(bytes.size());
+    readHead(bytes, out);
+    int pageCount = static_cast<int>(out.pages.size());
+    for (int k = 0; k < pageCount; ++k) {
+        readPage(bytes, k, out.pages[static_cast<size_t>(k)],
+                 out.book.pages[static_cast<size_t>(k)], out.findings);
+    }
+    for (int k = 0; k < pageCount; ++k) {
+        checkValues(k, out.book.pages[static_cast<size_t>(k)], pageCount, out.findings);
+    }
+    return out;
+}
+
+std::vector<uint8_t> readFileBytes(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw std::runtime_error(
+            path + ": " +
+            (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(path + ": " + std::strerror(errno));
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        throw std::runtime_error(path + ": read error");
+    }
+    return bytes;
+}
+
+BookFile readBookFile(const std::string& path) {
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    return readBook(bytes);
+}
+
+std::optional<int64_t> fileTimeOf(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>(status.st_mtime);
+}
+
+std::string describe(const Finding& f) {
+    std::string where = f.page < 0 ? "head" : "page " + std::to_string(f.page);
+    if (f.hotspot >= 0) {
+        where += ", hotspot " + std::to_string(f.hotspot);
+    }
+    return where + ": " + f.message;
+}
+
+}  // namespace inspect

@@ -1,0 +1,61 @@
+// Reads a book file on the host the way the viewer's loaders take it, and
+// notes everything in it that lies outside the layout: the commands that look
+// into books (inspect, check, graph, sheet, unpack) all start here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/book/book.h"
+#include "tools/pack/inspect/finding.h"
+
+namespace inspect {
+
+struct HotspotRecord {
+    int32_t position = 0;           // absolute file offset of the entry
+    uint8_t storedLabelLength = 0;  // as stored; the entry's label holds what the viewer takes
+};
+
+struct PageRecord {
+    int32_t offset = 0;                   // as stored in the page table
+    int16_t storedTextLength = 0;         // as stored; NO_TEXT for a page without text
+    int16_t storedHotspotCount = 0;       // as stored, before the viewer lowers it
+    int32_t end = 0;                      // one past the last byte the viewer reads
+    bool complete = false;                // every byte the viewer reads is in the file
+    std::vector<HotspotRecord> hotspots;  // one per entry the viewer reads
+};
+
+struct BookFile {
+    // What the viewer takes from the file: book.pages[k] is page k as loadPage
+    // fills the page model (text and hotspot count lowered to their limits,
+    // labels unscrambled). Bytes past the end of the file read as 0.
+    book::Book book;
+    int64_t fileSize = 0;
+    int16_t storedPageCount = 0;
+    std::vector<PageRecord> pages;  // parallel to book.pages
+    std::vector<Finding> findings;  // everything outside the layout, in file order
+    // False when the viewer refuses the file at start-up for its contents (no
+    // page): the pages then mean nothing to a reader.
+    bool opens = true;
+};
+
+BookFile readBook(std::span<const uint8_t> bytes);
+
+// The whole file; throws std::runtime_error naming the file when it cannot be
+// read.
+std::vector<uint8_t> readFileBytes(const std::string& path);
+
+// readBook of the file at path; throws std::runtime_error naming the file.
+BookFile readBookFile(const std::string& path);
+
+// The file's last-write time in seconds since 1970, as the viewer's DOS
+// reports it; nullopt when it cannot be read.
+std::optional<int64_t> fileTimeOf(const std::string& path);
+
+// What the viewer makes of a target: the page it shows.
+int effectiveTarget(int16_t target, int pageCount);
+
+}  // namespace inspect

@@ -1,0 +1,32 @@
+// Takes a book apart into what folio-pack build makes it from: a manifest,
+// indexed pictures with their page's palette, the shade tables, the font as
+// PSF, the pointer images and the button pieces as PNG. The manifest sets
+// `exact = true` (docs/manifest.md), under which build keeps every palette
+// entry, index and glyph number as it stands, so that building it again gives
+// a file with the same bytes in every place the viewer reads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/pack/inspect/book_reader.h"
+
+namespace inspect {
+
+constexpr const char MANIFEST_NAME[] = "book.toml";
+
+struct UnpackOptions {
+    std::string sourceName;     // named in the manifest's first comment
+    std::string referenceFont;  // where characters for glyphs are looked up
+    // Only the keys every build knows: the pictures, words, links and
+    // resources stay, the colours build makes itself are made afresh.
+    bool plain = false;
+};
+
+// Writes into folder, which must exist and be empty. Returns what the rebuilt
+// book cannot hold as this one does (empty for a book inside the layout made
+// by build). Throws std::runtime_error naming the file it could not write.
+std::vector<std::string> unpackBook(const BookFile& file, const std::string& folder,
+                                    const UnpackOptions& options);
+
+}  // namespace inspect

@@ -1,0 +1,59 @@
+// folio-pack check DATA [--json]: every problem a reader would meet. Exit 1
+// when there is an error.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_json.h"
+#include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/inspect/command_line.h"
+
+namespace pack {
+
+int checkCommand(Arguments args) {
+    auto line = inspect::parseCommandLine(args, "check DATA [--json]", {}, {"--json"}, 1);
+    if (!line) {
+        return 2;
+    }
+    const std::string& path = line->positional[0];
+    inspect::BookFile file;
+    try {
+        file = inspect::readBookFile(path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        return 1;
+    }
+    std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
+    bool errors = inspect::errorsAmong(findings);
+    if (line->has("--json")) {
+        nlohmann::ordered_json out;
+        out["schema"] = inspect::JSON_SCHEMA_VERSION;
+        out["file"] = path;
+        out["errors"] = std::count_if(findings.begin(), findings.end(), [](const auto& f) {
+            return f.severity == inspect::Severity::error;
+        });
+        out["warnings"] = std::count_if(findings.begin(), findings.end(), [](const auto& f) {
+            return f.severity == inspect::Severity::warning;
+        });
+        out["findings"] = inspect::findingsJson(findings);
+        std::printf(
+            "%s\n",
+            out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+        return errors ? 1 : 0;
+    }
+    int errorCount = 0;
+    int warningCount = 0;
+    for (const inspect::Finding& f : findings) {
+        (f.severity == inspect::Severity::error ? errorCount : warningCount)++;
+        std::printf("%s: %s: %s [%s]\n", path.c_str(),
+                    std::string(inspect::severityName(f.severity)).c_str(),
+                    inspect::describe(f).c_str(), f.code.c_str());
+    }
+    std::printf("%s: %d error%s, %d warning%s\n", path.c_str(), errorCount,
+                errorCount == 1 ? "" : "s", warningCount, warningCount == 1 ? "" : "s");
+    return errors ? 1 : 0;
+}
+
+}  // namespace pack

@@ -1,0 +1,101 @@
+// folio-pack graph DATA: the pages and their links as a Graphviz digraph.
+// Buttons are solid edges labelled with their label, invisible hotspots
+// dashed; a target outside the book is drawn in red to the page the viewer
+// shows instead; pages out of reach from page 0 are dashed boxes.
+#include <cstdio>
+#include <string>
+
+#include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/inspect/command_line.h"
+#include "tools/pack/inspect/text_view.h"
+
+namespace pack {
+namespace {
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\n') {
+            out += "\\n";  // DOT's own line break
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The page's first row of text, shortened: what names a page to its author.
+std::string caption(const book::Page& page) {
+    if (!page.text) {
+        return "";
+    }
+    for (const std::string& line : inspect::viewText(*page.text).lines) {
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos) {
+            continue;
+        }
+        // Marked words lose their brackets, and runs of spaces close up.
+        std::string text;
+        for (char c : line.substr(start)) {
+            if (c != '[' && c != ']' && !(c == ' ' && !text.empty() && text.back() == ' ')) {
+                text += c;
+            }
+        }
+        return text.size() > 28 ? text.substr(0, 27) + "..." : text;
+    }
+    return "";
+}
+
+}  // namespace
+
+int graphCommand(Arguments args) {
+    auto line = inspect::parseCommandLine(args, "graph DATA", {}, {}, 1);
+    if (!line) {
+        return 2;
+    }
+    inspect::BookFile file;
+    try {
+        file = inspect::readBookFile(line->positional[0]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        return 1;
+    }
+    const book::Book& book = file.book;
+    int pageCount = static_cast<int>(book.pages.size());
+    std::vector<bool> reached = inspect::reachablePages(book);
+    std::printf("digraph book {\n  node [shape=box, fontname=\"monospace\"];\n");
+    for (int k = 0; k < pageCount; ++k) {
+        std::string label = "page " + std::to_string(k);
+        std::string text = caption(book.pages[static_cast<size_t>(k)]);
+        if (!text.empty()) {
+            label += "\n" + text;
+        }
+        std::printf("  p%d [label=%s%s];\n", k, quoted(label).c_str(),
+                    reached[static_cast<size_t>(k)] ? "" : ", style=dashed");
+    }
+    for (int k = 0; k < pageCount; ++k) {
+        const auto& hotspots = book.pages[static_cast<size_t>(k)].hotspots;
+        for (size_t i = 0; i < hotspots.size(); ++i) {
+            const book::HotspotEntry& h = hotspots[i];
+            int shows = inspect::effectiveTarget(h.target, pageCount);
+            std::string label =
+                h.kind == BUTTON_KIND ? inspect::glyphString(h.label) : "area " + std::to_string(i);
+            std::string style = h.kind == BUTTON_KIND ? "" : ", style=dashed";
+            if (shows != h.target) {
+                label += " (target " + std::to_string(h.target) + ")";
+                style += ", color=red, fontcolor=red";
+            }
+            std::printf("  p%d -> p%d [label=%s%s];\n", k, shows, quoted(label).c_str(),
+                        style.c_str());
+        }
+    }
+    std::printf("}\n");
+    return 0;
+}
+
+}  // namespace pack

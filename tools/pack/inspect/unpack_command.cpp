@@ -1,0 +1,65 @@
+// folio-pack unpack DATA -o DIR: a book taken apart into a manifest and its
+// pictures and resources (see book_unpacker.h).
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/pack/build/book_builder.h"
+#include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/inspect/book_unpacker.h"
+#include "tools/pack/inspect/command_line.h"
+
+namespace pack {
+
+int unpackCommand(Arguments args) {
+    static constexpr const char USAGE[] = "unpack DATA -o DIR [--plain]";
+    auto line = inspect::parseCommandLine(args, USAGE, {"-o"}, {"--plain"}, 1);
+    if (!line) {
+        return 2;
+    }
+    std::optional<std::string> folder = line->value("-o");
+    if (!folder) {
+        std::fprintf(stderr, "folio-pack: -o DIR is required\nusage: folio-pack %s\n", USAGE);
+        return 2;
+    }
+    const std::string& path = line->positional[0];
+    namespace fs = std::filesystem;
+    std::error_code error;
+    bool existed = fs::exists(*folder, error);
+    if (existed && (!fs::is_directory(*folder, error) || !fs::is_empty(*folder, error))) {
+        std::fprintf(stderr, "folio-pack: %s: %s; unpack writes only into a new or empty folder\n",
+                     folder->c_str(),
+                     fs::is_directory(*folder, error) ? "not empty" : "not a folder");
+        return 1;
+    }
+    try {
+        inspect::BookFile file = inspect::readBookFile(path);
+        fs::create_directories(*folder);
+        std::vector<std::string> notes;
+        try {
+            notes = inspect::unpackBook(file, *folder, {path, DEFAULT_FONT, line->has("--plain")});
+        } catch (...) {
+            // Leave nothing half-written behind.
+            if (existed) {
+                for (const fs::directory_entry& entry : fs::directory_iterator(*folder)) {
+                    fs::remove_all(entry.path(), error);
+                }
+            } else {
+                fs::remove_all(*folder, error);
+            }
+            throw;
+        }
+        for (const std::string& n : notes) {
+            std::fprintf(stderr, "folio-pack: note: %s\n", n.c_str());
+        }
+        std::printf("unpacked %s into %s: %zu pages\n", path.c_str(), folder->c_str(),
+                    file.book.pages.size());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace pack

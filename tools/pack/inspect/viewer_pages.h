@@ -1,0 +1,48 @@
+// Pages drawn by the viewer itself: a virtual PC set up as the viewer's start-up
+// leaves it (VESA mode 0x101, frame buffers, font, common resources), on
+// which each page is loaded and shown by the viewer's own loadPage and
+// showPage. What the display then holds is what a reader sees, bar the pointer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Machine;
+}
+
+namespace inspect {
+
+// 640 x 480 RGB, 8 bits per component, rows top first.
+struct RgbFrame {
+    std::vector<uint8_t> rgb;
+};
+
+class ViewerPages {
+  public:
+    // Sets the machine up on the book at dataPath; a file not named "data" is
+    // copied under that name into a folder of its own. Throws std::runtime_error.
+    explicit ViewerPages(const std::string& dataPath);
+    ~ViewerPages();
+    ViewerPages(const ViewerPages&) = delete;
+    ViewerPages& operator=(const ViewerPages&) = delete;
+
+    // The number of pages the viewer took from the page table.
+    int pageCount() const;
+    // Loads and shows page n, and returns the screen.
+    RgbFrame show(int n);
+
+  private:
+    // Removed with its contents when the pages go, also when the
+    // constructor fails; empty when the file is named "data".
+    struct CopyFolder {
+        std::filesystem::path path;
+        ~CopyFolder();
+    } copyFolder_;
+    std::unique_ptr<platform::Machine> machine_;
+};
+
+}  // namespace inspect
