@@ -146,10 +146,10 @@ inline book::Book patternResources() {
 // given; the caller appends the blocks.
 inline std::vector<uint8_t> rawHead(int32_t pageCount, const std::vector<int32_t>& offsets) {
     book::Book r = patternResources();
-    std::vector<uint8_t> f(HEAD_UNUSED_SIZE, 0);
-    f.insert(f.end(), r.buttonPieces.begin(), r.buttonPieces.end());
-    f.insert(f.end(), r.cursorImages.begin(), r.cursorImages.end());
-    f.insert(f.end(), r.font.begin(), r.font.end());
+    std::vector<uint8_t> f(PAGE_COUNT_OFFSET, 0);
+    std::copy(r.buttonPieces.begin(), r.buttonPieces.end(), f.begin() + BUTTON_PIECES_OFFSET);
+    std::copy(r.cursorImages.begin(), r.cursorImages.end(), f.begin() + CURSOR_IMAGES_OFFSET);
+    std::copy(r.font.begin(), r.font.end(), f.begin() + FONT_OFFSET);
     put16(f, pageCount);
     for (int32_t o : offsets) {
         put32(f, o);

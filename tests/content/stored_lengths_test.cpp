@@ -79,7 +79,11 @@ std::vector<uint8_t> tailOf(const Row& row, const std::vector<uint8_t>& storedTe
         putDecoy(tail);
     } else {
         int32_t bytes = row.textBytesRead > 0 ? row.textBytesRead : 0;
-        tail.insert(tail.end(), storedText.begin(), storedText.begin() + bytes);
+        // Grown by resize rather than insert: GCC 12 at -O3 sees a false
+        // out-of-bounds move in a range insert behind two bytes.
+        size_t at = tail.size();
+        tail.resize(at + static_cast<size_t>(bytes));
+        std::copy_n(storedText.begin(), bytes, tail.begin() + static_cast<std::ptrdiff_t>(at));
         tail.insert(tail.end(), counted.begin(), counted.end());
         putDecoy(tail);
     }
