@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 #include "platform/state.h"
@@ -12,13 +14,71 @@
 namespace platform {
 namespace {
 
-// The host descriptor of a handle, -1 when it is not an open file.
-int descriptorOf(const DosFiles& files, pc::dos::Handle handle) {
+// The open file of a handle, nullptr when it is not one.
+OpenFile* openFileOf(DosFiles& files, pc::dos::Handle handle) {
     const int slot = handle - FIRST_FILE_HANDLE;
-    if (slot < 0 || slot >= FILE_HANDLES) {
-        return -1;
+    if (slot < 0 || slot >= FILE_HANDLES || files.open[slot].fd < 0) {
+        return nullptr;
     }
-    return files.fds[slot];
+    return &files.open[slot];
+}
+
+// pread until count bytes, the end of the file or an error: the bytes read,
+// or -1.
+int32_t readAt(int fd, uint8_t* into, int32_t count, int64_t offset) {
+    int32_t total = 0;
+    while (total < count) {
+        const ssize_t got = pread(fd, into + total, static_cast<size_t>(count - total),
+                                  static_cast<off_t>(offset + total));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;  // end of file: a short read
+        }
+        total += static_cast<int32_t>(got);
+    }
+    return total;
+}
+
+// Reads count bytes at the file position through the file's buffer.
+int32_t readBuffered(OpenFile& file, uint8_t* into, int32_t count) {
+    int32_t total = 0;
+    while (total < count) {
+        const int64_t inBuffer = file.position - file.bufferStart;
+        if (inBuffer >= 0 && inBuffer < file.bufferLength) {
+            const int32_t take =
+                std::min(count - total, file.bufferLength - static_cast<int32_t>(inBuffer));
+            std::memcpy(into + total, file.buffer + inBuffer, static_cast<size_t>(take));
+            total += take;
+            file.position += take;
+            continue;
+        }
+        const int32_t rest = count - total;
+        if (rest >= FILE_BUFFER_SIZE) {
+            const int32_t got = readAt(file.fd, into + total, rest, file.position);
+            if (got < 0) {
+                return -1;
+            }
+            total += got;
+            file.position += got;
+            break;
+        }
+        const int32_t got = readAt(file.fd, file.buffer, FILE_BUFFER_SIZE, file.position);
+        if (got < 0) {
+            file.bufferLength = 0;
+            return -1;
+        }
+        file.bufferStart = file.position;
+        file.bufferLength = got;
+        if (got == 0) {
+            break;  // end of file
+        }
+    }
+    return total;
 }
 
 pc::dos::Handle openInDirectory(DosFiles& files, const char* name) {
@@ -26,7 +86,7 @@ pc::dos::Handle openInDirectory(DosFiles& files, const char* name) {
         return pc::dos::NO_HANDLE;
     }
     int slot = 0;
-    while (slot < FILE_HANDLES && files.fds[slot] >= 0) {
+    while (slot < FILE_HANDLES && files.open[slot].fd >= 0) {
         ++slot;
     }
     if (slot == FILE_HANDLES) {
@@ -43,24 +103,28 @@ pc::dos::Handle openInDirectory(DosFiles& files, const char* name) {
         close(fd);  // a folder, FIFO or device is not a file to read
         return pc::dos::NO_HANDLE;
     }
-    files.fds[slot] = fd;
+    OpenFile& file = files.open[slot];
+    file.fd = fd;
+    file.position = 0;
+    file.bufferStart = 0;
+    file.bufferLength = 0;
     return static_cast<pc::dos::Handle>(FIRST_FILE_HANDLE + slot);
 }
 
 }  // namespace
 
 void openDosDirectory(DosFiles& files, const std::string& directory) {
-    for (int& fd : files.fds) {
-        fd = -1;
+    for (OpenFile& file : files.open) {
+        file.fd = -1;
     }
     files.directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 void closeDosFiles(DosFiles& files) {
-    for (int& fd : files.fds) {
-        if (fd >= 0) {
-            close(fd);
-            fd = -1;
+    for (OpenFile& file : files.open) {
+        if (file.fd >= 0) {
+            close(file.fd);
+            file.fd = -1;
         }
     }
     if (files.directoryFd >= 0) {
@@ -96,9 +160,9 @@ bool fileTime(Handle handle, int32_t* seconds) {
         return false;
     }
     platform::checkPower(m->processor);
-    const int fd = platform::descriptorOf(m->files, handle);
+    const platform::OpenFile* file = platform::openFileOf(m->files, handle);
     struct stat status {};
-    bool ok = fd >= 0 && seconds != nullptr && fstat(fd, &status) == 0 &&
+    bool ok = file != nullptr && seconds != nullptr && fstat(file->fd, &status) == 0 &&
               status.st_mtime >= std::numeric_limits<int32_t>::min() &&
               status.st_mtime <= std::numeric_limits<int32_t>::max();
     if (ok) {
@@ -118,8 +182,11 @@ bool seek(Handle handle, int32_t offset) {
         return false;
     }
     platform::checkPower(m->processor);
-    const int fd = platform::descriptorOf(m->files, handle);
-    const bool ok = fd >= 0 && offset >= 0 && lseek(fd, offset, SEEK_SET) == offset;
+    platform::OpenFile* file = platform::openFileOf(m->files, handle);
+    const bool ok = file != nullptr && offset >= 0;
+    if (ok) {
+        file->position = offset;
+    }
     m->trace.dos(0x42, [&](platform::TraceRecord& r) {
         r.handle = static_cast<uint16_t>(handle);
         r.first = static_cast<uint32_t>(offset);
@@ -135,25 +202,10 @@ int32_t read(Handle handle, void* buffer, int32_t count) {
         return -1;
     }
     platform::checkPower(m->processor);
-    const int fd = platform::descriptorOf(m->files, handle);
+    platform::OpenFile* file = platform::openFileOf(m->files, handle);
     int32_t total = -1;
-    if (fd >= 0 && count >= 0 && (buffer != nullptr || count == 0)) {
-        total = 0;
-        auto* bytes = static_cast<uint8_t*>(buffer);
-        while (total < count) {
-            const ssize_t got = ::read(fd, bytes + total, static_cast<size_t>(count - total));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                total = -1;
-                break;
-            }
-            if (got == 0) {
-                break;  // end of file: a short read
-            }
-            total += static_cast<int32_t>(got);
-        }
+    if (file != nullptr && count >= 0 && (buffer != nullptr || count == 0)) {
+        total = platform::readBuffered(*file, static_cast<uint8_t*>(buffer), count);
     }
     m->trace.dos(0x3F, [&](platform::TraceRecord& r) {
         r.handle = static_cast<uint16_t>(handle);
@@ -170,10 +222,9 @@ void closeFile(Handle handle) {
         return;
     }
     platform::checkPower(m->processor);
-    const int slot = handle - platform::FIRST_FILE_HANDLE;
-    if (slot >= 0 && slot < platform::FILE_HANDLES && m->files.fds[slot] >= 0) {
-        close(m->files.fds[slot]);
-        m->files.fds[slot] = -1;
+    if (platform::OpenFile* file = platform::openFileOf(m->files, handle)) {
+        close(file->fd);
+        file->fd = -1;
     }
     m->trace.dos(0x3E, [&](platform::TraceRecord& r) { r.handle = static_cast<uint16_t>(handle); });
 }

@@ -2,6 +2,7 @@
 // and never changed (contents and time stamp).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/pc.h"
@@ -12,11 +13,24 @@ namespace platform {
 constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int FILE_HANDLES = 15;
 
+// Like DOS's own sector buffers, each open file keeps the bytes that follow
+// its last small read, so that a run of small reads in file order costs one
+// host read rather than one each. Reads of a whole buffer or more go
+// straight to the destination.
+constexpr int FILE_BUFFER_SIZE = 4096;
+
+struct OpenFile {
+    int fd = -1;               // the host descriptor; -1 when the handle is free
+    int64_t position = 0;      // the DOS file position
+    int64_t bufferStart = 0;   // the file offset of buffer[0]
+    int32_t bufferLength = 0;  // how many bytes of buffer hold the file's
+    uint8_t buffer[FILE_BUFFER_SIZE];
+};
+
 struct DosFiles {
     int directoryFd = -1;  // the current directory, opened by the constructor
-    // Host descriptors by handle - FIRST_FILE_HANDLE, -1 when free: the
-    // program's DOS calls only (main flow).
-    int fds[FILE_HANDLES];
+    // By handle - FIRST_FILE_HANDLE: the program's DOS calls only (main flow).
+    OpenFile open[FILE_HANDLES];
 };
 
 void openDosDirectory(DosFiles& files, const std::string& directory);

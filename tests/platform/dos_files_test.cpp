@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +152,39 @@ TEST_F(DosFilesTest, HandlesAreReusedAndLimited) {
     EXPECT_EQ(handles.front(), 5) << "the first after the five standard devices";
     pc::dos::closeFile(handles[3]);
     EXPECT_EQ(pc::dos::openFile("data"), handles[3]);
+}
+
+TEST_F(DosFilesTest, ReadsOfEverySizeGiveTheFileInOrder) {
+    // Larger than the file's buffer several times over, with reads that start
+    // and end inside it, cross it, drain it and go past the end.
+    constexpr int BIG_BYTES = 3 * 4096 + 123;
+    {
+        std::ofstream file(directory_ / "big", std::ios::binary);
+        for (int i = 0; i < BIG_BYTES; ++i) {
+            file.put(static_cast<char>(patternByte(i)));
+        }
+    }
+    const pc::dos::Handle handle = pc::dos::openFile("big");
+    ASSERT_NE(handle, pc::dos::NO_HANDLE);
+    std::vector<uint8_t> buffer(BIG_BYTES + 100);
+    int position = 0;
+    for (int count : {1, 767, 1024, 5000, 2, 4095, 4096, 17, 9000}) {
+        const int expected = std::min(count, BIG_BYTES - position);
+        ASSERT_EQ(pc::dos::read(handle, buffer.data(), count), expected) << count;
+        for (int i = 0; i < expected; ++i) {
+            ASSERT_EQ(buffer[i], patternByte(position + i)) << "read of " << count << " byte " << i;
+        }
+        position += expected;
+    }
+    EXPECT_EQ(position, BIG_BYTES);
+    // A seek back inside what was read, and one far behind it.
+    for (int offset : {BIG_BYTES - 10, 100, 4095}) {
+        ASSERT_TRUE(pc::dos::seek(handle, offset));
+        ASSERT_EQ(pc::dos::read(handle, buffer.data(), 3), 3);
+        EXPECT_EQ(buffer[0], patternByte(offset));
+        EXPECT_EQ(buffer[2], patternByte(offset + 2));
+    }
+    pc::dos::closeFile(handle);
 }
 
 }  // namespace
