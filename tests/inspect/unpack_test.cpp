@@ -224,9 +224,7 @@ TEST(Unpack, NamesGlyphsByTheReferenceFontsCharacters) {
     EXPECT_EQ(distinct.size(), static_cast<size_t>(GLYPH_COUNT));
 }
 
-// The round trip through build. Build learns the exact keys of
-// docs/manifest.md on its own branch; until then it refuses them and this
-// test says so.
+// The round trip through build, with the exact keys of docs/manifest.md.
 void expectRoundTrip(const std::vector<uint8_t>& original, const std::string& name) {
     std::string folder = inspect_test::freshFolder(name);
     inspect_test::writeBook(folder + "/original", original);
@@ -235,9 +233,6 @@ void expectRoundTrip(const std::vector<uint8_t>& original, const std::string& na
     testing::internal::CaptureStderr();
     int status = runCommand(pack::buildCommand, {folder + "/parts/book.toml", "-o", rebuilt});
     std::string errors = testing::internal::GetCapturedStderr();
-    if (status != 0 && errors.find("unknown key 'exact'") != std::string::npos) {
-        GTEST_SKIP() << "build does not know the key 'exact' yet: " << errors;
-    }
     ASSERT_EQ(status, 0) << errors;
     expectSameWhereTheViewerReads(inspect::readFileBytes(rebuilt), original);
 }
@@ -276,6 +271,12 @@ TEST(UnpackPlain, BuildsTheSampleBookAgainAllButItsShades) {
 
 TEST(UnpackRoundTrip, GivesBackTheByteBuiltBook) {
     expectRoundTrip(inspect_test::byteBuiltBook().bytes, "round-bytes");
+}
+
+// Kinds other than 1, a text of MAX_TEXT bytes and pixels on the entries an
+// ordinary build keeps for itself.
+TEST(UnpackRoundTrip, GivesBackTheCleanBook) {
+    expectRoundTrip(book::serialize(inspect_test::cleanBook()), "round-clean");
 }
 
 TEST(UnpackRoundTrip, GivesBackTheSampleBook) {

@@ -59,6 +59,9 @@ class BuildErrors : public testing::Test {
         std::vector<uint8_t> rgb(static_cast<size_t>(PICTURE_SIZE) * 3, 90);
         png::writeRgb(dir_.file("p.png"), SCREEN_WIDTH, SCREEN_HEIGHT, rgb);
         png::writeRgb(dir_.file("small.png"), 320, 200, std::vector<uint8_t>(320 * 200 * 3, 9));
+        png::writeIndexed(dir_.file("few.png"), SCREEN_WIDTH, SCREEN_HEIGHT,
+                          test::indexedPixels({0, 1, 2}), test::testPalette(16));
+        png::writeRgb(dir_.file("rgb-shades.png"), 256, 4, std::vector<uint8_t>(256 * 4 * 3, 9));
         dir_.write("text.png", "this is no picture");
     }
 
@@ -80,7 +83,8 @@ class BuildErrors : public testing::Test {
         int line = markedLine(c.manifest);
         // Two lines of [book] come before every case's manifest.
         std::string where = dir_.file("book.toml") + ":";
-        if (line) where += std::to_string(line + 2) + ":";
+        if (line)
+            where += std::to_string(line + 2) + ":";
         EXPECT_EQ(message.rfind(where, 0), 0u) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
     }
@@ -158,6 +162,25 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
         {"wrong type",
          page("a", "p.png", "  [[page.button]]\n  label = 5 # here\n  at = [0, 0]\n  to = \"a\"\n"),
          "must be a string"},
+        {"exact not a boolean", "exact = 1 # here\n" + page("a"), "true or false"},
+        {"exact with a true-colour picture", "exact = true\n" + page("a", "p.png", "", true),
+         "indexed PNG of 256 palette entries; this one is true-colour"},
+        {"exact with a picture of 16 entries", "exact = true\n" + page("a", "few.png", "", true),
+         "this one has 16"},
+        {"shade tables of the wrong size",
+         page("a", "p.png", "shade_tables = \"small.png\" # here\n"), "256 x 4"},
+        {"true-colour shade tables",
+         page("a", "p.png", "shade_tables = \"rgb-shades.png\" # here\n"), "indexed PNG"},
+        {"missing shade tables", page("a", "p.png", "shade_tables = \"none.png\" # here\n"),
+         "cannot read the shade tables"},
+        {"kind 0 on an area", page("a", "p.png", area("[1, 1, 9, 9]") + "  kind = 0 # here\n"),
+         "other than 0"},
+        {"kind past 16 bits", page("a", "p.png", area("[1, 1, 9, 9]") + "  kind = 40000 # here\n"),
+         "-32768 to 32767"},
+        {"kind not a whole number",
+         page("a", "p.png", area("[1, 1, 9, 9]") + "  kind = \"7\" # here\n"), "whole number"},
+        {"kind on a button", page("a", "p.png", button("Go", "[0, 0]") + "  kind = 7 # here\n"),
+         "unknown key 'kind'"},
     };
     for (const Case& c : cases)
         expectFault(c);
@@ -192,11 +215,15 @@ TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
     dir_.write("bad.psf", "no font");
     png::writeRgb(dir_.file("pieces.png"), 24, 15, std::vector<uint8_t>(24 * 15 * 3, 0));
     png::writeRgb(dir_.file("arrow.png"), 16, 18, std::vector<uint8_t>(16 * 18 * 3, 0));
+    png::writeRgb(dir_.file("rgb-hand.png"), 16, 19, std::vector<uint8_t>(16 * 19 * 3, 0));
+    test::writeFont(dir_.file("small.psfu"), test::PsfForm::psf2, 128, {}, false);
     const FileCase cases[] = {{"font = \"bad.psf\"", "not a PSF font"},
                               {"font = \"none.psf\"", "cannot open"},
                               {"buttons = \"pieces.png\"", "24 x 16"},
                               {"cursor = \"arrow.png\"", "16 x 19"},
-                              {"hand = \"text.png\"", "not a PNG"}};
+                              {"hand = \"text.png\"", "not a PNG"},
+                              {"font = \"small.psfu\"\nexact = true", "at least 256"},
+                              {"hand = \"rgb-hand.png\"\nexact = true", "indexed PNG"}};
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.key);
         dir_.write("book.toml", std::string("[book]\n") + c.key + "\n" + page("a"));

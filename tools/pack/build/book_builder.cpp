@@ -69,6 +69,15 @@ png::Image readPicture(const Manifest& m, const Located& where, const char* what
     }
 }
 
+// An exact book's font is the PSF font's first glyphs, all of them.
+void checkGlyphCount(const Manifest& m, const PsfFont& font, const std::string& name) {
+    if (!m.exact || font.glyphs.size() >= static_cast<size_t>(GLYPH_COUNT))
+        return;
+    throw BuildError(name + ": the font has " + std::to_string(font.glyphs.size()) +
+                     " glyphs; with exact = true it must hold at least " +
+                     std::to_string(GLYPH_COUNT));
+}
+
 PsfFont readFont(const Manifest& m, const BuildOptions& options, std::string& name) {
     if (!m.font) {
         name = options.defaultFont;
@@ -77,11 +86,15 @@ PsfFont readFont(const Manifest& m, const BuildOptions& options, std::string& na
                              ": the default font is missing (install the package "
                              "console-setup-linux, or name a font in [book])");
         }
-        return readPsfFont(name);
+        PsfFont font = readPsfFont(name);
+        checkGlyphCount(m, font, name);
+        return font;
     }
     name = m.resolve(m.font->value);
     try {
-        return readPsfFont(name);
+        PsfFont font = readPsfFont(name);
+        checkGlyphCount(m, font, name);
+        return font;
     } catch (const BuildError& e) {
         throw errorAt(m.path, m.font->line, e.what());
     }
@@ -131,7 +144,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
         rect = {x1, y1, x1 + width, y1 + BUTTON_HEIGHT};
         warnOffGrid(m, h, options);
     } else {
-        entry.kind = INVISIBLE_KIND;
+        entry.kind = h.kind.value_or(INVISIBLE_KIND);
     }
     if (h.rect) {
         rect = *h.rect;
@@ -158,8 +171,15 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
         const ManifestPage& page = m.pages[k];
         book::Page& made = out.pages[k];
         if (page.text && !page.text->empty()) {
+            TextWarning warn;
+            if (options.warn) {
+                warn = [&](const TextError& w) {
+                    options.warn(m.path + ":" + std::to_string(page.textFirstLine + w.line) + ": " +
+                                 w.what());
+                };
+            }
             try {
-                made.text = encoder.encodeText(*page.text);
+                made.text = encoder.encodeText(*page.text, warn);
             } catch (const TextError& e) {
                 throw errorAt(m.path, page.textFirstLine + e.line, e.what());
             }
@@ -186,13 +206,22 @@ void makePicture(const Manifest& m, const ManifestPage& page, bool dither, book:
     }
     PagePicture picture;
     try {
-        picture = makePagePicture(image, dither);
+        picture = m.exact ? exactPagePicture(image) : makePagePicture(image, dither);
     } catch (const BuildError& e) {
         throw errorAt(m.path, page.picture.line, m.resolve(page.picture.value) + ": " + e.what());
     }
     made.picture = std::move(picture.pixels);
     made.palette = dacPalette(picture.palette);
-    made.shadeTables = makeShadeTables(picture.palette);
+    if (!page.shadeTables) {
+        made.shadeTables = makeShadeTables(picture.palette);
+        return;
+    }
+    png::Image tables = readPicture(m, *page.shadeTables, "shade tables");
+    try {
+        made.shadeTables = shadeTablesFromPicture(tables, m.resolve(page.shadeTables->value));
+    } catch (const BuildError& e) {
+        throw errorAt(m.path, page.shadeTables->line, e.what());
+    }
 }
 
 // Pictures are the slow part, and independent: they are made on every core,
@@ -261,7 +290,8 @@ void makeResources(const Manifest& m, book::Book& out) {
             return fallback;
         png::Image image = readPicture(m, *where, "pointer image");
         try {
-            return cursorFromPicture(image, m.resolve(where->value));
+            return m.exact ? cursorFromIndices(image, m.resolve(where->value))
+                           : cursorFromPicture(image, m.resolve(where->value));
         } catch (const BuildError& e) {
             throw errorAt(m.path, where->line, e.what());
         }
@@ -276,7 +306,7 @@ book::Book buildBook(const Manifest& m, const BuildOptions& options) {
     std::map<std::string, int> numbers = pageNumbers(m);
     std::string fontName;
     PsfFont font = readFont(m, options, fontName);
-    TextEncoder encoder(font, fontName);
+    TextEncoder encoder(font, fontName, m.exact ? GlyphNumbers::fonts : GlyphNumbers::chosen);
     book::Book out;
     out.pages.resize(m.pages.size());
     makeWords(m, numbers, encoder, options, out);

@@ -165,6 +165,18 @@ CursorImage cursorFromPicture(const png::Image& image, const std::string& path) 
     return out;
 }
 
+CursorImage cursorFromIndices(const png::Image& image, const std::string& path) {
+    checkSize(image, path, CURSOR_IMAGE_WIDTH, CURSOR_IMAGE_HEIGHT, "a pointer image");
+    if (!image.indexed) {
+        throw BuildError(path +
+                         ": with exact = true a pointer image must be an indexed PNG, each "
+                         "pixel's index the palette entry it shows; this one is true-colour");
+    }
+    CursorImage out{};
+    std::copy(image.indices.begin(), image.indices.end(), out.begin());
+    return out;
+}
+
 std::array<uint8_t, CURSOR_IMAGES_SIZE> cursorBlock(const CursorImage& normal,
                                                     const CursorImage& hand) {
     std::array<uint8_t, CURSOR_IMAGES_SIZE> block{};

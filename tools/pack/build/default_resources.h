@@ -33,6 +33,11 @@ ButtonPieceBytes buttonPiecesFromPicture(const png::Image& image, const std::str
 // two text colours. Throws BuildError naming path.
 CursorImage cursorFromPicture(const png::Image& image, const std::string& path);
 
+// A 16 x 19 indexed picture taken as it stands: each pixel's index is the
+// byte the book holds (0 transparent), whatever its colour. Throws BuildError
+// naming path for any other picture.
+CursorImage cursorFromIndices(const png::Image& image, const std::string& path);
+
 // The block of both images as the book holds it.
 std::array<uint8_t, CURSOR_IMAGES_SIZE> cursorBlock(const CursorImage& normal,
                                                     const CursorImage& hand);

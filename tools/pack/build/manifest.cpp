@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "content/layout.h"
 #include "tools/pack/build/build_error.h"
 
 namespace pack {
@@ -92,6 +93,23 @@ class Reader {
         return line;
     }
 
+    // Any 16-bit number but the one that makes a labelled button.
+    std::optional<int16_t> areaKind(const toml::table& table) const {
+        const toml::node* node = table.get("kind");
+        if (!node)
+            return std::nullopt;
+        std::optional<int64_t> value;
+        if (node->is_integer())
+            value = node->as_integer()->get();
+        if (!value || *value < INT16_MIN || *value > INT16_MAX || *value == BUTTON_KIND) {
+            fail(lineOf(*node), "'kind' must be a whole number from " + std::to_string(INT16_MIN) +
+                                    " to " + std::to_string(INT16_MAX) + " other than " +
+                                    std::to_string(BUTTON_KIND) +
+                                    ", the kind of a labelled button");
+        }
+        return static_cast<int16_t>(*value);
+    }
+
     ManifestHotspot hotspot(const toml::node& node, bool button) const {
         const char* kind = button ? "[[page.button]]" : "[[page.area]]";
         const toml::table* table = node.as_table();
@@ -110,7 +128,8 @@ class Reader {
                 fail(h.line, "a button needs 'at' = [x1, y1]");
             h.at = *at;
         } else {
-            allowOnly(*table, {"rect", "to"}, kind);
+            allowOnly(*table, {"rect", "to", "kind"}, kind);
+            h.kind = areaKind(*table);
         }
         h.rect = optionalNumbers<4>(*table, "rect", "[x1, y1, x2, y2]", h.rectLine);
         if (!button && !h.rect)
@@ -125,9 +144,10 @@ class Reader {
             fail(lineOf(node), "[[page]] must be a table");
         ManifestPage p;
         p.line = lineOf(node);
-        allowOnly(*table, {"id", "picture", "text", "button", "area"}, "[[page]]");
+        allowOnly(*table, {"id", "picture", "shade_tables", "text", "button", "area"}, "[[page]]");
         p.id = requiredString(*table, "id", p.line, "a page");
         p.picture = requiredString(*table, "picture", p.line, "a page");
+        p.shadeTables = optionalString(*table, "shade_tables");
         if (const toml::node* text = table->get("text")) {
             if (!text->is_string())
                 fail(lineOf(*text), "'text' must be a string");
@@ -196,11 +216,16 @@ Manifest readManifest(const std::string& path) {
         const toml::table* book = bookNode->as_table();
         if (!book)
             reader.fail(Reader::lineOf(*bookNode), "[book] must be a table");
-        reader.allowOnly(*book, {"font", "cursor", "hand", "buttons"}, "[book]");
+        reader.allowOnly(*book, {"font", "cursor", "hand", "buttons", "exact"}, "[book]");
         manifest.font = reader.optionalString(*book, "font");
         manifest.cursor = reader.optionalString(*book, "cursor");
         manifest.hand = reader.optionalString(*book, "hand");
         manifest.buttons = reader.optionalString(*book, "buttons");
+        if (const toml::node* exact = book->get("exact")) {
+            if (!exact->is_boolean())
+                reader.fail(Reader::lineOf(*exact), "'exact' must be true or false");
+            manifest.exact = exact->as_boolean()->get();
+        }
     }
     if (const toml::node* pages = root.get("page")) {
         const toml::array* array = pages->as_array();

@@ -25,6 +25,7 @@ struct ManifestHotspot {
     std::optional<std::array<int64_t, 4>> rect;  // x1, y1, x2, y2
     int rectLine = 0;
     Located to;
+    std::optional<int16_t> kind;  // an area's stored kind, never BUTTON_KIND
 };
 
 struct ManifestPage {
@@ -33,6 +34,9 @@ struct ManifestPage {
     Located picture;  // a path relative to the manifest
     std::optional<std::string> text;
     int textFirstLine = 0;  // the manifest line of the text's first line
+    // A picture of the four tables, taken instead of tables made from the
+    // palette (docs/manifest.md).
+    std::optional<Located> shadeTables;
     // In manifest order, buttons and areas mixed: the order the viewer tests
     // them in when a click follows a chain of links.
     std::vector<ManifestHotspot> hotspots;
@@ -42,6 +46,9 @@ struct Manifest {
     std::string path;       // as the user named it, for errors
     std::string directory;  // where relative paths start
     std::optional<Located> font, cursor, hand, buttons;
+    // Pictures, pointer images and glyphs taken as they stand, so that a book
+    // taken apart by unpack builds again byte for byte (docs/manifest.md).
+    bool exact = false;
     std::vector<ManifestPage> pages;
 
     // A path of the manifest made relative to where the tool runs.

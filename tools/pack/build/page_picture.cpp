@@ -146,6 +146,28 @@ PagePicture makePagePicture(const png::Image& image, bool dither) {
     return out;
 }
 
+PagePicture exactPagePicture(const png::Image& image) {
+    if (!image.indexed) {
+        throw BuildError(
+            "with exact = true a picture must be an indexed PNG of 256 palette entries; this one "
+            "is true-colour");
+    }
+    if (image.palette.size() != 256) {
+        throw BuildError(
+            "with exact = true a picture must be an indexed PNG of 256 palette entries; this one "
+            "has " +
+            std::to_string(image.palette.size()));
+    }
+    PagePicture out;
+    out.pixels = image.indices;
+    for (int i = 0; i < 256; ++i) {
+        const std::array<uint8_t, 4>& c = image.palette[i];
+        out.palette.colours[i] = {c[0], c[1], c[2]};
+    }
+    out.palette.inUse.set();
+    return out;
+}
+
 std::array<uint8_t, PALETTE_SIZE> dacPalette(const PagePalette& palette) {
     std::array<uint8_t, PALETTE_SIZE> dac{};
     for (int i = 0; i < 256; ++i) {

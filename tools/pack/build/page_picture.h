@@ -23,6 +23,11 @@ struct PagePicture {
 // be SCREEN_WIDTH x SCREEN_HEIGHT (the caller checks).
 PagePicture makePagePicture(const png::Image& image, bool dither);
 
+// An indexed picture of 256 palette entries taken as it stands: every pixel
+// keeps its index, reserved ones included, and every entry its colour.
+// Throws BuildError for any other picture. The same size rule holds.
+PagePicture exactPagePicture(const png::Image& image);
+
 // The page block's palette: 6-bit blue, green, red per entry, the text
 // entries holding the text colours.
 std::array<uint8_t, PALETTE_SIZE> dacPalette(const PagePalette& palette);

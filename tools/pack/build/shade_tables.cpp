@@ -1,9 +1,11 @@
 #include "tools/pack/build/shade_tables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "tools/pack/build/build_error.h"
 #include "tools/pack/build/oklab.h"
 
 namespace pack {
@@ -70,6 +72,26 @@ std::array<uint8_t, SHADE_TABLES_SIZE> makeShadeTables(const PagePalette& palett
         entry(SHADOW_TABLE, v) = nearest(candidates, shadow);
         entry(FACE_TABLE, v) = nearest(candidates, face);
     }
+    return tables;
+}
+
+std::array<uint8_t, SHADE_TABLES_SIZE> shadeTablesFromPicture(const png::Image& image,
+                                                              const std::string& path) {
+    constexpr uint32_t ENTRIES = 256;
+    constexpr uint32_t TABLES = SHADE_TABLES_SIZE / ENTRIES;
+    if (image.width != ENTRIES || image.height != TABLES) {
+        throw BuildError(path + ": the shade tables must be " + std::to_string(ENTRIES) + " x " +
+                         std::to_string(TABLES) + " (entry by table), not " +
+                         std::to_string(image.width) + " x " + std::to_string(image.height));
+    }
+    // Their pixels are palette entries: only an indexed picture holds them.
+    if (!image.indexed) {
+        throw BuildError(path +
+                         ": the shade tables must be an indexed PNG, each pixel the palette "
+                         "entry it maps to; this one is true-colour");
+    }
+    std::array<uint8_t, SHADE_TABLES_SIZE> tables{};
+    std::memcpy(tables.data(), image.indices.data(), tables.size());
     return tables;
 }
 

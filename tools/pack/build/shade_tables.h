@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "content/layout.h"
 #include "tools/pack/build/page_palette.h"
+#include "tools/png/png_image.h"
 
 namespace pack {
 
@@ -21,5 +23,10 @@ constexpr int SHADOW_TABLE = 2;
 constexpr int FACE_TABLE = 3;
 
 std::array<uint8_t, SHADE_TABLES_SIZE> makeShadeTables(const PagePalette& palette);
+
+// The tables as an author gives them: an indexed picture of 256 x 4 whose
+// pixel (v, t) is entry v of table t. Throws BuildError naming path.
+std::array<uint8_t, SHADE_TABLES_SIZE> shadeTablesFromPicture(const png::Image& image,
+                                                              const std::string& path);
 
 }  // namespace pack

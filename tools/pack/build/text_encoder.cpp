@@ -11,7 +11,8 @@ namespace {
 constexpr uint8_t LINE_BREAK = 13;
 constexpr uint8_t LINE_FEED = 10;
 constexpr uint8_t SPACE = 32;
-constexpr uint8_t MARK = 64;  // "@"
+constexpr uint8_t MARK = 64;            // "@"
+constexpr uint8_t SKIPPED = LINE_FEED;  // in page text, the viewer passes over it
 constexpr char32_t FIRST_ASCII = 0x20, LAST_ASCII = 0x7E;
 constexpr char32_t FIRST_LATIN1 = 0xA0, LAST_LATIN1 = 0xFF;
 
@@ -34,10 +35,35 @@ std::vector<uint8_t> numbersForOtherCharacters() {
     return numbers;
 }
 
+// What the viewer makes of a glyph number in page text, when it does not
+// draw its glyph; nullptr when it does.
+const char* steering(uint8_t number) {
+    switch (number) {
+        case LINE_BREAK:
+            return "which the viewer takes as a line end in page text";
+        case SKIPPED:
+            return "which the viewer passes over in page text";
+        case MARK:
+            return "which the viewer takes as the \"@\" that marks a word";
+        case END_OF_TEXT:
+            return "where the viewer ends a page's text: nothing after it shows";
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace
 
-TextEncoder::TextEncoder(const PsfFont& font, std::string fontName)
-    : font_(font), fontName_(std::move(fontName)), freeNumbers_(numbersForOtherCharacters()) {
+TextEncoder::TextEncoder(const PsfFont& font, std::string fontName, GlyphNumbers numbers)
+    : font_(font), fontName_(std::move(fontName)), numbers_(numbers) {
+    if (numbers_ == GlyphNumbers::fonts) {
+        uint32_t count =
+            std::min<uint32_t>(static_cast<uint32_t>(font_.glyphs.size()), GLYPH_COUNT);
+        for (uint32_t g = 0; g < count; ++g)
+            copyGlyph(static_cast<uint8_t>(g), g);
+        return;
+    }
+    freeNumbers_ = numbersForOtherCharacters();
     for (char32_t c = 0; c <= LAST_LATIN1; ++c) {
         if (!keepsOwnNumber(c))
             continue;
@@ -55,7 +81,24 @@ void TextEncoder::copyGlyph(uint8_t number, uint32_t psfGlyph) {
     std::memcpy(&bookFont_[number * GLYPH_HEIGHT], font_.glyphs[psfGlyph].data(), GLYPH_HEIGHT);
 }
 
+uint8_t TextEncoder::fontsGlyphNumber(char32_t c, int line) const {
+    auto glyph = font_.glyphOf.find(c);
+    if (glyph == font_.glyphOf.end()) {
+        if (c == U' ')
+            return SPACE;  // as in any book: an empty cell
+        throw TextError(line, describeCharacter(c) + " is not in the font " + fontName_);
+    }
+    if (glyph->second >= static_cast<uint32_t>(GLYPH_COUNT)) {
+        throw TextError(line, describeCharacter(c) + " is glyph " + std::to_string(glyph->second) +
+                                  " of the font " + fontName_ + "; a book holds its first " +
+                                  std::to_string(GLYPH_COUNT));
+    }
+    return static_cast<uint8_t>(glyph->second);
+}
+
 uint8_t TextEncoder::glyphNumber(char32_t c, int line) {
+    if (numbers_ == GlyphNumbers::fonts)
+        return fontsGlyphNumber(c, line);
     auto known = numberOf_.find(c);
     if (known != numberOf_.end()) {
         return known->second;
@@ -75,7 +118,7 @@ uint8_t TextEncoder::glyphNumber(char32_t c, int line) {
     return number;
 }
 
-std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8) {
+std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8, const TextWarning& warn) {
     std::vector<uint8_t> bytes;
     int line = 0;
     int column = 0;
@@ -93,7 +136,13 @@ std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8) {
             column = 0;
             continue;
         }
-        bytes.push_back(*c == U'@' ? MARK : glyphNumber(*c, line));
+        uint8_t number = *c == U'@' ? MARK : glyphNumber(*c, line);
+        const char* steers = *c == U'@' ? nullptr : steering(number);
+        if (steers && warn) {
+            warn(TextError(line, describeCharacter(*c) + " is glyph " + std::to_string(number) +
+                                     " of the font, " + steers));
+        }
+        bytes.push_back(number);
         ++column;
         if (column > GRID_COLUMNS) {
             throw TextError(line, "the text runs past the " + std::to_string(GRID_COLUMNS) +
