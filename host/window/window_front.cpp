@@ -113,7 +113,10 @@ class Window {
         texture_.reset();
         renderer_.reset();
         window_.reset();
-        SDL_Quit();
+        // SDL is left initialised until the process ends: SDL_Quit unloads
+        // the X libraries it opened, which hides their own allocations'
+        // origins from leak checkers, and ending the process closes the
+        // connection anyway.
     }
 
     // False (said on standard error) when no window can be opened.
