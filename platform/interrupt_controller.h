@@ -9,7 +9,7 @@ namespace platform {
 constexpr uint16_t PIC_COMMAND_PORT = 0x20;
 
 struct InterruptController {
-    // Non-specific EOIs written: by the tick handler, read by the host.
+    // End-of-interrupt commands written: by the tick handler, read by the host.
     std::atomic<uint64_t> endOfInterrupts{0};
 };
 

@@ -19,10 +19,15 @@ constexpr uint16_t VESA_FAILED = 0x014F;
 constexpr uint16_t VESA_640X480X8 = 0x101;
 constexpr uint16_t VESA_MODE_NUMBER_BITS = 0x1FF;
 
-// Display memory is device memory: the host's copy may race the program's
-// drawing, as a monitor's scan-out does; neither waits for the other.
-__attribute__((no_sanitize("thread"))) void clearDisplayMemory(VideoAdapter& video) {
-    std::memset(video.memory, 0, DISPLAY_MEMORY_SIZE);
+// Display memory is device memory: the host's copy may overlap the program's
+// drawing, as a monitor's scan-out does, and neither waits for the other. The
+// machine's own accesses through the whole mapping are relaxed atomics, so
+// that such an overlap is no data race.
+void clearDisplayMemory(VideoAdapter& video) {
+    auto* words = reinterpret_cast<uint64_t*>(video.memory);
+    for (uint32_t i = 0; i < DISPLAY_MEMORY_SIZE / sizeof(uint64_t); ++i) {
+        __atomic_store_n(words + i, uint64_t{0}, __ATOMIC_RELAXED);
+    }
 }
 
 // Points the window at a position. Async-signal-safe (mmap is a system call);
@@ -119,15 +124,22 @@ void closeDisplayMemory(VideoAdapter& video) {
     }
 }
 
-__attribute__((no_sanitize("thread"))) void copyDisplayMemory(const VideoAdapter& video,
-                                                              uint8_t* out, uint32_t offset,
-                                                              uint32_t bytes) {
-    if (offset >= DISPLAY_MEMORY_SIZE) {
-        std::memset(out, 0, bytes);
-        return;
+void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes) {
+    const uint32_t inside =
+        offset < DISPLAY_MEMORY_SIZE ? std::min(bytes, DISPLAY_MEMORY_SIZE - offset) : 0;
+    const uint8_t* from = video.memory + offset;
+    uint32_t i = 0;
+    for (; i < inside && reinterpret_cast<uintptr_t>(from + i) % sizeof(uint64_t) != 0; ++i) {
+        out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
     }
-    const uint32_t inside = std::min(bytes, DISPLAY_MEMORY_SIZE - offset);
-    std::memcpy(out, video.memory + offset, inside);
+    for (; i + sizeof(uint64_t) <= inside; i += sizeof(uint64_t)) {
+        const uint64_t word =
+            __atomic_load_n(reinterpret_cast<const uint64_t*>(from + i), __ATOMIC_RELAXED);
+        std::memcpy(out + i, &word, sizeof word);
+    }
+    for (; i < inside; ++i) {
+        out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
+    }
     std::memset(out + inside, 0, bytes - inside);
 }
 

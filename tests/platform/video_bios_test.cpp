@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "machine_fixture.h"
@@ -108,6 +110,64 @@ TEST_F(VideoBiosTest, WithoutVesaTheExtensionLeavesRegistersAsTheyWere) {
     }
     EXPECT_EQ(machine().modeNumber(), 0x13);
     EXPECT_EQ(machine().windowPosition(), 0);
+}
+
+// Draws while the host watches: mode sets, window moves, drawing through the
+// window and DAC loads, then an idle main loop.
+int drawingProgram() {
+    for (int round = 0; round < 20; ++round) {
+        call10(0x4F02, 0x0101);
+        for (uint16_t position = 0; position < 5; ++position) {
+            call10(0x4F05, 0x0000, position);
+            std::fill_n(pc::displayWindow(), 0x10000, static_cast<uint8_t>(round + position));
+        }
+        pc::outPort(0x3C8, 0);
+        for (int component = 0; component < 768; ++component) {
+            pc::outPort(0x3C9, static_cast<uint8_t>(round));
+        }
+    }
+    while (!pc::dos::inputStatus()) {
+    }
+    return 0;
+}
+
+// The host copies the screen while the program draws (the thread sanitizer
+// checks that this is no data race), and sees the last frame once idle.
+TEST_F(VideoBiosTest, HostCopiesTheScreenWhileTheProgramDraws) {
+    machine_.reset();
+    auto settings = testSettings();
+    settings.keepTrace = false;
+    boot(settings);
+    std::atomic<bool> idle{false};
+    std::thread monitor([&] {
+        std::vector<uint8_t> frame(640 * 480);
+        uint8_t dac[platform::DAC_ENTRIES * 3];
+        while (!idle.load()) {
+            machine().copyDisplayMemory(frame.data(), 0, static_cast<uint32_t>(frame.size()));
+            machine().copyDac(dac);
+            (void)machine().displayGeneration();
+            (void)machine().windowPosition();
+            (void)machine().modeNumber();
+        }
+    });
+    machine().start(drawingProgram);
+    EXPECT_TRUE(machine().waitUntilIdle());
+    idle = true;
+    monitor.join();
+    std::vector<uint8_t> frame(platform::DISPLAY_MEMORY_SIZE);
+    machine().copyDisplayMemory(frame.data(), 0, platform::DISPLAY_MEMORY_SIZE);
+    for (uint32_t position = 0; position < 8; ++position) {
+        const uint8_t expected = position < 5 ? static_cast<uint8_t>(19 + position) : 0;
+        EXPECT_EQ(std::count(frame.begin() + position * 0x10000,
+                             frame.begin() + (position + 1) * 0x10000, expected),
+                  0x10000)
+            << position;
+    }
+    uint8_t dac[platform::DAC_ENTRIES * 3];
+    machine().copyDac(dac);
+    EXPECT_EQ(std::count(dac, dac + sizeof dac, 19), static_cast<long>(sizeof dac));
+    machine().enterKey(0x011B);
+    EXPECT_EQ(machine().waitForExit(), 0);
 }
 
 // Whatever the clock, a read of the input status returns during a retrace
