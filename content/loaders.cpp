@@ -32,11 +32,11 @@ void readHotspot(DataReader& reader, int32_t i) {
     if (h.kind != BUTTON_KIND) {
         return;  // the record keeps whatever label it held
     }
-    reader.read(&h.labelLength, 1);
-    int32_t stored = h.labelLength;
-    if (h.labelLength > MAX_LABEL) {
-        h.labelLength = MAX_LABEL;
-    }
+    uint8_t stored = 0;
+    reader.read(&stored, 1);
+    // The record holds MAX_LABEL bytes; the rest of a longer label is passed
+    // over so that the next entry is read from its place.
+    h.labelLength = stored > MAX_LABEL ? MAX_LABEL : stored;
     int32_t got = reader.read(h.label, h.labelLength);
     unscramble(h.label, got, labelKey);
     reader.skip(stored - h.labelLength);

@@ -9,7 +9,7 @@ constexpr uint8_t MOUSE_DRIVER = 0x33;
 constexpr uint16_t MOUSE_POSITION_AND_BUTTONS = 0x0003;
 constexpr uint16_t LEFT_BUTTON = 0x0001;  // bit 0 of BX
 constexpr uint16_t INTERRUPT_CONTROLLER_PORT = 0x20;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;  // non-specific
+constexpr uint8_t END_OF_INTERRUPT = 0x20;  // ends whichever request is in service
 }  // namespace
 
 // Everything here and below runs in the tick interrupt, between two steps of

@@ -62,8 +62,21 @@ void BM_RedrawFiveWindowMoves(benchmark::State& state) {
     redraw(state, 510, 204, 380, 409);
 }
 
+// One window move alone, to tell the moves' share of a redraw from the bytes'.
+void BM_SelectWindow(benchmark::State& state) {
+    platform::Machine machine(benchSettings());
+    setVideoMode(0x13);
+    setVesaMode(0x101);
+    uint8_t position = 0;
+    for (auto _ : state) {
+        selectWindow(position);
+        position ^= 1;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SelectWindow);
 BENCHMARK(BM_RedrawWithinOneUnit);
 BENCHMARK(BM_RedrawAcrossUnits);
 BENCHMARK(BM_RedrawFiveWindowMoves);

@@ -138,15 +138,16 @@ TEST_F(MainRoutineTest, StartsUpInOrderAndHandsTheTicksToTheHandler) {
                              "INT 33 AX=0000",
                              "INT 33 AX=0007 CX=0000 DX=026F",
                              "INT 33 AX=0008 CX=0000 DX=01C9",
-                             "DOS 3D data",  // the pointer images
+                             "DOS 48 00000400",  // the pointer images
+                             "DOS 3D data",
                              "DOS 3F",
                              "DOS 3E",
                              "OUT 0043 36",
                              "OUT 0040 99",
                              "OUT 0040 91",
-                             "DOS 48",  // the two frames
-                             "DOS 48",
-                             "DOS 48",  // the font
+                             "DOS 48 0004B320",  // the two frames of 308,000 bytes
+                             "DOS 48 0004B320",
+                             "DOS 48 00001388",  // the font's block
                              "DOS 3D data",
                              "DOS 3F",
                              "DOS 3E",

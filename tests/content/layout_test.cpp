@@ -254,7 +254,12 @@ TEST_F(HandBuiltBook, EveryPageFieldComesFromItsPosition) {
             }
             const Entry& e = p.entries[static_cast<size_t>(i)];
             EXPECT_EQ(h.kind, e.kind);
+            EXPECT_EQ(h.target, e.target);
             EXPECT_EQ(h.x1, e.x1);
+            EXPECT_EQ(h.y2, e.y2);
+            if (e.kind == 0) {
+                EXPECT_EQ(std::vector<uint8_t>(h.label, h.label + h.labelLength), e.label);
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <string>
 
 #include "content_fixture.h"
 #include "tools/book/book_writer.h"
@@ -106,6 +108,96 @@ TEST_F(RoundTrip, LeftoversOfTheEarlierPageStay) {
     PageState once = PageState::capture();
     loadPage(3);
     expectSameState(PageState::capture(), once);
+}
+
+std::string hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
+}
+
+// The DOS calls of one loader: open "data", seek, the reads of counts in
+// order (each delivering all its bytes), close.
+std::vector<std::string> callsOf(const std::string& handle, int32_t offset,
+                                 const std::vector<int32_t>& counts) {
+    std::vector<std::string> calls = {"DOS 3D data -> " + handle,
+                                      "DOS 42 " + handle + " " +
+                                          hex(static_cast<uint32_t>(offset), 8) + " -> " +
+                                          hex(static_cast<uint32_t>(offset), 8)};
+    for (int32_t c : counts) {
+        calls.push_back("DOS 3F " + handle + " " + hex(static_cast<uint32_t>(c), 8) + " -> " +
+                        hex(static_cast<uint32_t>(c), 8));
+    }
+    calls.push_back("DOS 3E " + handle);
+    return calls;
+}
+
+class LoaderCalls : public LoaderTest {
+  protected:
+    void SetUp() override {
+        platform::Settings settings;
+        settings.keepTrace = true;
+        startMachine(settings);
+        book_ = sampleBook();
+        book::writeFile(dataPath().string(), book::serialize(book_));
+    }
+    // The trace lines that fn adds.
+    template <typename Fn>
+    std::vector<std::string> callsMadeBy(Fn fn) {
+        size_t from = machine_->traceLines().size();
+        fn();
+        std::vector<std::string> lines = machine_->traceLines();
+        return {lines.begin() + static_cast<long>(from), lines.end()};
+    }
+    // The handle the DOS gave on the open at the head of calls.
+    static std::string handleIn(const std::vector<std::string>& calls) {
+        size_t arrow = calls.empty() ? std::string::npos : calls[0].rfind("-> ");
+        return arrow == std::string::npos ? "?" : calls[0].substr(arrow + 3);
+    }
+    book::Book book_;
+};
+
+TEST_F(LoaderCalls, EachLoaderOpensSeeksReadsInFileOrderAndCloses) {
+    std::vector<std::string> calls = callsMadeBy(loadCursorImages);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "DOS 48 00000400 -> OK");
+    calls.erase(calls.begin());
+    EXPECT_EQ(calls, callsOf(handleIn(calls), CURSOR_IMAGES_OFFSET, {CURSOR_IMAGES_SIZE}));
+
+    calls = callsMadeBy(loadFont);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0], "DOS 48 " + hex(FONT_BLOCK_SIZE, 8) + " -> OK");
+    calls.erase(calls.begin());
+    EXPECT_EQ(calls, callsOf(handleIn(calls), FONT_OFFSET, {FONT_SIZE}));
+
+    // Two seeks: the pieces, then the page count and its offsets.
+    calls = callsMadeBy(loadCommonResources);
+    std::string h = handleIn(calls);
+    std::vector<std::string> expected = callsOf(h, BUTTON_PIECES_OFFSET, {BUTTON_PIECES_SIZE});
+    std::vector<std::string> table = callsOf(h, PAGE_COUNT_OFFSET, {2, 4 * 4});
+    expected.pop_back();
+    expected.insert(expected.end(), table.begin() + 1, table.end());
+    EXPECT_EQ(calls, expected);
+
+    // The picture in one request; nothing read for an empty label.
+    const book::Page& page = book_.pages[0];
+    std::vector<int32_t> counts = {PALETTE_SIZE,
+                                   SHADE_TABLES_SIZE,
+                                   PICTURE_SIZE,
+                                   2,
+                                   static_cast<int32_t>(page.text->size()),
+                                   2};
+    for (const book::HotspotEntry& e : page.hotspots) {
+        counts.push_back(HOTSPOT_FIELDS_SIZE);
+        if (e.kind == BUTTON_KIND) {
+            counts.push_back(1);
+            if (!e.label.empty()) {
+                counts.push_back(static_cast<int32_t>(e.label.size()));
+            }
+        }
+    }
+    calls = callsMadeBy([] { loadPage(0); });
+    EXPECT_EQ(calls, callsOf(handleIn(calls), book::pageOffsets(book_)[0], counts));
 }
 
 TEST_F(RoundTrip, PageIndexIsBroughtIntoTheTable) {

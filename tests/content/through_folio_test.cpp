@@ -97,9 +97,16 @@ struct Row {
     int status;
     const char* out;
     Colour top, bottom;  // the screen after the clicks
+    // A refusal: the machine's heap, and the trace line after which the
+    // viewer undoes the start-up.
+    const char* memory = "64M";
+    const char* refusedAfter = "DOS 3E";
+    int dataOpens = 4;  // the time test, pointer images, font, shared resources
 };
 
-void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const char CORRUPTED[] = "\nProgram is corrupted. \n";
 
@@ -112,6 +119,8 @@ std::vector<uint8_t> withPageCount(int16_t count) {
 const Row rows[] = {
     {"page_count_0", [] { return withPageCount(0); }, 0, 255, CORRUPTED, {}, {}},
     {"page_count_minus_1", [] { return withPageCount(-1); }, 0, 255, CORRUPTED, {}, {}},
+    // Room for the pointer images and both frames, not for the font.
+    {"no_memory_for_the_font", twoPages, 0, 255, "", {}, {}, "605K", "DOS 48", 2},
     {"page_count_25",
      [] {
          // 25 offsets over three blocks; page 0 links to 22, which is beyond
@@ -219,22 +228,24 @@ TEST_P(ThroughFolio, StatusOutputAndScreen) {
     std::ofstream(work + "/script") << clickScript(row.clicks, work);
 
     folio_process::Result result =
-        folio_process::run({"--headless", "--clock", "virtual", "--script", work + "/script",
-                            "--trace", work + "/trace", bookFolder},
+        folio_process::run({"--headless", "--clock", "virtual", "--memory", row.memory, "--script",
+                            work + "/script", "--trace", work + "/trace", bookFolder},
                            work);
     EXPECT_EQ(result.status, row.status) << result.err;
     EXPECT_EQ(result.out, row.out);
     std::vector<std::string> trace = folio_process::readLines(work + "/trace");
     using namespace trace_order;
     if (row.status != 0) {
-        // Refused after the page table was read: the tick rate, then text mode.
-        int closed = last(trace, "DOS 3E");
+        // Refused: the tick rate, then text mode.
+        int closed = last(trace, row.refusedAfter);
         ASSERT_GE(closed, 0) << joined(trace);
         std::vector<std::string> rest = after(trace, closed, "DOS 40");
         EXPECT_TRUE(matchPrefixes(
             rest, {"OUT 0043 36", "OUT 0040 FF", "OUT 0040 FF", "INT 10 AX=0003", "DOS 4C FF"}))
             << joined(rest);
         EXPECT_EQ(count(trace, "DOS 25 1C"), 0);
+        EXPECT_EQ(count(trace, "DOS 48"), 4) << "pointer images, two frames, font";
+        EXPECT_EQ(count(trace, "DOS 3D"), row.dataOpens);
     } else {
         png::Image first = png::read(work + "/first.png");
         png::Image last = png::read(work + "/last.png");

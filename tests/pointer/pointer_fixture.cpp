@@ -31,7 +31,7 @@ void mouseDriver(uint16_t ax, uint16_t cx, uint16_t dx) {
 
 PointerFixture::PointerFixture() : machine(testSettings()), page(std::make_unique<FrameBuffer>()) {
     setVideoMode(0x13);
-    setVesaMode(0x101);
+    EXPECT_EQ(setVesaMode(0x101), 0);
     mouseDriver(0x0000, 0, 0);
     mouseDriver(0x0007, 0, static_cast<uint16_t>(POINTER_MAX_X));
     mouseDriver(0x0008, 0, static_cast<uint16_t>(POINTER_MAX_Y));

@@ -78,48 +78,52 @@ TEST_F(SpriteTest, WindowMovesOnlyWhenTheUnitChangesAndAtMostFiveTimes) {
         << "old area across units 1 and 2, new across 3 and 4";
     EXPECT_EQ(movesOfRedraw({10, 10}, {20, 20}), (std::vector<int>{0})) << "both in unit 0";
 
-    // Every pair of positions on and around the unit boundaries (rows 102,
-    // 204, 307 and 409 hold one), with the limits at either end.
-    const int16_t xs[] = {0, 5, 120, 128, 250, 256, 380, 384, 511, 512, 623};
-    const int16_t ys[] = {0,   84,  90,  102, 103, 186, 200, 204, 205,
-                          289, 300, 307, 308, 391, 409, 410, 457};
-    std::vector<Point> points;
-    for (int16_t y : ys) {
-        for (int16_t x : xs) {
-            points.push_back({x, y});
+    // Positions on and around the unit boundaries (rows 102, 204, 307 and
+    // 409 hold one), with the limits at either end; the restore depends only
+    // on the old position, so fewer of those.
+    const auto grid = [](std::initializer_list<int16_t> xs, std::initializer_list<int16_t> ys) {
+        std::vector<Point> points;
+        for (int16_t y : ys) {
+            for (int16_t x : xs) {
+                points.push_back({x, y});
+            }
         }
-    }
-    for (Point prev : points) {
+        return points;
+    };
+    const std::vector<Point> points =
+        grid({0, 5, 120, 128, 250, 256, 380, 384, 511, 512, 623},
+             {0, 84, 90, 102, 103, 186, 200, 204, 205, 289, 300, 307, 308, 391, 409, 410, 457});
+    const std::vector<Point> oldPoints =
+        grid({0, 128, 256, 384, 512, 623}, {0, 90, 102, 204, 307, 409, 457});
+    // From one old position to every new one, then the trace of those
+    // redraws: one redraw's moves end with its retrace wait on port 0x3DA.
+    for (Point prev : oldPoints) {
         for (Point now : points) {
             place(prev, now);
             redrawPointer();
         }
-    }
-
-    // One redraw's moves end with its retrace wait on port 0x3DA.
-    std::vector<std::vector<int>> perRedraw(1);
-    for (const std::string& line : newTraceLines()) {
-        if (line.rfind("IN 03DA", 0) == 0) {
-            if (!perRedraw.back().empty()) {
-                perRedraw.emplace_back();
+        std::vector<std::vector<int>> perRedraw(1);
+        for (const std::string& line : newTraceLines()) {
+            if (line.rfind("IN 03DA", 0) == 0) {
+                if (!perRedraw.back().empty()) {
+                    perRedraw.emplace_back();
+                }
+            } else if (line.rfind("INT 10 AX=4F05", 0) == 0) {
+                perRedraw.back().push_back(windowMoves({line}).front());
             }
-        } else if (line.rfind("INT 10 AX=4F05", 0) == 0) {
-            perRedraw.back().push_back(windowMoves({line}).front());
         }
-    }
-    perRedraw.pop_back();
-    ASSERT_EQ(perRedraw.size(), points.size() * points.size());
-    for (size_t i = 0; i < perRedraw.size(); ++i) {
-        const std::vector<int>& moves = perRedraw[i];
-        const Point prev = points[i / points.size()];
-        const Point now = points[i % points.size()];
-        SCOPED_TRACE(::testing::Message() << "(" << prev.x << ", " << prev.y << ") to (" << now.x
-                                          << ", " << now.y << ")");
-        ASSERT_LE(moves.size(), 5u);
-        EXPECT_EQ(moves.front(), 0);
-        for (size_t m = 1; m < moves.size(); ++m) {
-            EXPECT_NE(moves[m], moves[m - 1]) << "a move to the position already in force";
-            EXPECT_LE(moves[m], 4);
+        perRedraw.pop_back();
+        ASSERT_EQ(perRedraw.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::vector<int>& moves = perRedraw[i];
+            SCOPED_TRACE(::testing::Message() << "(" << prev.x << ", " << prev.y << ") to ("
+                                              << points[i].x << ", " << points[i].y << ")");
+            ASSERT_LE(moves.size(), 5u);
+            EXPECT_EQ(moves.front(), 0);
+            for (size_t m = 1; m < moves.size(); ++m) {
+                ASSERT_NE(moves[m], moves[m - 1]) << "a move to the position already in force";
+                EXPECT_LE(moves[m], 4);
+            }
         }
     }
 }
