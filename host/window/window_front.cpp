@@ -174,8 +174,10 @@ bool Window::open() {
             scale = fittingScale(usable.w, usable.h);
         }
     }
-    uint32_t flags =
-        SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Hidden until its renderer is chosen: choosing may create the X window
+    // anew, and only the final one should ever be seen.
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                     (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
                                    SCREEN_PIXELS_HIGH * scale, flags));
@@ -199,6 +201,7 @@ bool Window::open() {
                      SDL_GetError());
         return false;
     }
+    SDL_ShowWindow(window_.get());
     return true;
 }
 

@@ -143,6 +143,9 @@ std::optional<Capture> captureWindow(const std::string& windowId) {
 }
 
 void requestClose(const std::string& windowId) {
+    // A window gone already is the test's failure to see, not a reason for
+    // Xlib to end the test process.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         throw std::runtime_error("no display");
