@@ -21,10 +21,11 @@ void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* d
 }
 
 void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,
-                         uint32_t* pixels) {
-    constexpr int PIXELS = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
+                         uint32_t* pixels, int firstRow, int endRow) {
+    const int first = firstRow * SCREEN_PIXELS_WIDE;
+    const int end = endRow * SCREEN_PIXELS_WIDE;
     if (mode != PICTURE_MODE) {
-        std::fill(pixels, pixels + PIXELS, 0u);
+        std::fill(pixels + first, pixels + end, 0u);
         return;
     }
     std::array<uint32_t, 256> colours;
@@ -33,7 +34,7 @@ void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint
                      (uint32_t{dacComponentTo8Bit(dac[i * 3 + 1])} << 8) |
                      dacComponentTo8Bit(dac[i * 3 + 2]);
     }
-    for (int i = 0; i < PIXELS; ++i) {
+    for (int i = first; i < end; ++i) {
         pixels[i] = colours[displayMemory[i]];
     }
 }

@@ -26,7 +26,8 @@ void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* d
 
 // The same screen as 32-bit pixels 0x00RRGGBB (640 x 480 of them), the form
 // a window's texture takes without conversion.
+// Rows firstRow .. endRow - 1 only; the other pixels are left as they are.
 void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,
-                         uint32_t* pixels);
+                         uint32_t* pixels, int firstRow = 0, int endRow = SCREEN_PIXELS_HIGH);
 
 }  // namespace host

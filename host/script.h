@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,8 +52,10 @@ std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory);
 
 // Runs the commands against the machine, in order, from the calling host
-// thread. A snapshot that cannot be written is said on standard error; the
-// result is false when any was not written.
-bool runScript(const Script& script, platform::Machine& machine);
+// thread; afterEachCommand (if any) is called after each. A snapshot that
+// cannot be written is said on standard error; the result is false when any
+// was not written.
+bool runScript(const Script& script, platform::Machine& machine,
+               const std::function<void()>& afterEachCommand = {});
 
 }  // namespace host

@@ -11,7 +11,8 @@ namespace {
 constexpr uint16_t LEFT_BUTTON = 1;
 }
 
-bool runScript(const Script& script, platform::Machine& machine) {
+bool runScript(const Script& script, platform::Machine& machine,
+               const std::function<void()>& afterEachCommand) {
     bool allWritten = true;
     for (const Command& command : script.commands) {
         switch (command.kind) {
@@ -40,6 +41,9 @@ bool runScript(const Script& script, platform::Machine& machine) {
                     allWritten = false;
                 }
                 break;
+        }
+        if (afterEachCommand) {
+            afterEachCommand();
         }
     }
     return allWritten;

@@ -7,7 +7,7 @@
 
 namespace host {
 
-bool ScreenChanges::changed(const platform::Machine& machine) {
+bool ScreenChanges::changed(const platform::Machine& machine, bool lookAtContent) {
     constexpr uint32_t SCREEN_BYTES = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
     if (memory_.empty()) {
         memory_.resize(SCREEN_BYTES);
@@ -18,10 +18,12 @@ bool ScreenChanges::changed(const platform::Machine& machine) {
     uint16_t mode = machine.modeNumber();
     uint64_t ticks = machine.ticksDelivered();
     bool outside = !known_ || generation != generation_ || mode != mode_;
-    if (!outside && ticks == ticks_) {
+    if (!outside && (!lookAtContent || ticks == ticks_)) {
         return false;
     }
     ticks_ = ticks;
+    firstRow_ = 0;
+    endRow_ = SCREEN_PIXELS_HIGH;
     if (mode != PICTURE_MODE) {
         // Nothing but black to show: display memory does not matter.
         generation_ = generation;
@@ -30,8 +32,20 @@ bool ScreenChanges::changed(const platform::Machine& machine) {
         return outside;
     }
     machine.copyDisplayMemory(latest_.data(), 0, SCREEN_BYTES);
-    if (!outside && std::memcmp(latest_.data(), memory_.data(), SCREEN_BYTES) == 0) {
-        return false;
+    if (!outside) {
+        auto rowDiffers = [this](int row) {
+            size_t at = static_cast<size_t>(row) * SCREEN_PIXELS_WIDE;
+            return std::memcmp(&latest_[at], &memory_[at], SCREEN_PIXELS_WIDE) != 0;
+        };
+        while (firstRow_ < endRow_ && !rowDiffers(firstRow_)) {
+            ++firstRow_;
+        }
+        if (firstRow_ == endRow_) {
+            return false;
+        }
+        while (!rowDiffers(endRow_ - 1)) {
+            --endRow_;
+        }
     }
     memory_.swap(latest_);
     machine.copyDac(dac_.data());

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +32,13 @@ constexpr uint16_t LEFT_BUTTON = 1;
 constexpr uint16_t RIGHT_BUTTON = 2;
 // How often the screen is looked at: about one refresh, so that a change
 // shows within one, however many input events arrive in between. After a
-// quiet spell (no change shown, no input) once per tick of the viewer's
-// usual rate is enough, and halves the wake-ups of an idle window.
+// quiet spell (no change shown, no input from the host or a script) the
+// generation is looked at once per tick of the viewer's usual rate and
+// display memory, whose copy is the dearer part, every 100 ms: with nothing
+// moving the pointer, the viewer's own changes bump the generation.
 constexpr auto CHECK_INTERVAL = std::chrono::milliseconds(16);
 constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(31);
+constexpr auto QUIET_CONTENT_INTERVAL = std::chrono::milliseconds(100);
 constexpr auto QUIET_AFTER = std::chrono::milliseconds(500);
 constexpr uint32_t EVENT_BATCH_MS = 4;
 
@@ -113,7 +117,10 @@ class Window {
         texture_.reset();
         renderer_.reset();
         window_.reset();
-        SDL_Quit();
+        // SDL is left initialised until the process ends: SDL_Quit unloads
+        // the X libraries it opened, which hides their own allocations'
+        // origins from leak checkers, and ending the process closes the
+        // connection anyway.
     }
 
     // False (said on standard error) when no window can be opened.
@@ -122,7 +129,8 @@ class Window {
 
   private:
     void handle(const SDL_Event& event);
-    void present();
+    // screenChanged: ScreenChanges has new rows for the texture.
+    void present(bool screenChanged);
     void moveMouse(int windowX, int windowY);
 
     Session& session_;
@@ -137,6 +145,7 @@ class Window {
     bool cursorShown_ = true;
     bool sawPicture_ = false;
     uint16_t buttons_ = 0;
+    std::atomic<uint64_t> scriptCommands_{0};  // written by the script's thread
 };
 
 bool Window::open() {
@@ -171,8 +180,10 @@ bool Window::open() {
             scale = fittingScale(usable.w, usable.h);
         }
     }
-    uint32_t flags =
-        SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Hidden until its renderer is chosen: choosing may create the X window
+    // anew, and only the final one should ever be seen.
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                     (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
                                    SCREEN_PIXELS_HIGH * scale, flags));
@@ -196,6 +207,7 @@ bool Window::open() {
                      SDL_GetError());
         return false;
     }
+    SDL_ShowWindow(window_.get());
     return true;
 }
 
@@ -259,12 +271,19 @@ void Window::handle(const SDL_Event& event) {
     }
 }
 
-void Window::present() {
+void Window::present(bool screenChanged) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     placement_ = placePicture(width, height);
-    convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(), pixels_.data());
-    SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(), SCREEN_PIXELS_WIDE * 4);
+    if (screenChanged) {
+        // Only the rows that changed: a moving pointer changes a few dozen.
+        int first = changes_.firstRow(), end = changes_.endRow();
+        convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
+                            pixels_.data(), first, end);
+        SDL_Rect rows{0, first, SCREEN_PIXELS_WIDE, end - first};
+        SDL_UpdateTexture(texture_.get(), &rows, pixels_.data() + first * SCREEN_PIXELS_WIDE,
+                          SCREEN_PIXELS_WIDE * 4);
+    }
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
     SDL_Rect target{placement_.x, placement_.y, placement_.width, placement_.height};
@@ -287,7 +306,7 @@ int Window::run() {
             scriptThread = startHostThread([this] {
                 platform::Machine& machine = session_.machine();
                 machine.waitUntilIdle();
-                runScript(*session_.script(), machine);
+                runScript(*session_.script(), machine, [this] { ++scriptCommands_; });
                 if (!machine.hasEnded()) {
                     session_.requestEnd("the end of the script");
                 }
@@ -299,6 +318,8 @@ int Window::run() {
     int status = 0;
     auto nextCheck = std::chrono::steady_clock::now();
     auto lastActivity = nextCheck;
+    auto lastContentLook = nextCheck;
+    uint64_t scriptCommandsSeen = 0;
     while (true) {
         // Rounded up: a wait of 0 would spin until the check is due.
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck -
@@ -318,8 +339,16 @@ int Window::run() {
         if (now < nextCheck) {
             continue;
         }
-        nextCheck =
-            now + (now - lastActivity > QUIET_AFTER ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
+        if (uint64_t commands = scriptCommands_.load(); commands != scriptCommandsSeen) {
+            scriptCommandsSeen = commands;
+            lastActivity = now;
+        }
+        bool quiet = now - lastActivity > QUIET_AFTER;
+        nextCheck = now + (quiet ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
+        bool lookAtContent = !quiet || now - lastContentLook >= QUIET_CONTENT_INTERVAL;
+        if (lookAtContent) {
+            lastContentLook = now;
+        }
         if (running) {
             platform::Machine& machine = session_.machine();
             uint16_t mode = machine.modeNumber();
@@ -328,9 +357,10 @@ int Window::run() {
             if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
                 SDL_HideWindow(window_.get());
             }
-            if (changes_.changed(machine) || redraw_) {
+            bool changed = changes_.changed(machine, lookAtContent);
+            if (changed || redraw_) {
                 redraw_ = false;
-                present();
+                present(changed);
                 lastActivity = now;
             }
             if (machine.hasEnded()) {
@@ -356,7 +386,7 @@ int Window::run() {
             startRun();
         } else if (redraw_) {
             redraw_ = false;
-            present();
+            present(false);
         }
     }
 }

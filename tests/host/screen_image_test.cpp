@@ -66,6 +66,33 @@ TEST(ScreenImage, WindowPixelsMatchSnapshotPixels) {
     }
 }
 
+TEST(ScreenImage, WindowPixelsOfTheRowsAskedOnly) {
+    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    for (size_t i = 0; i < memory.size(); ++i) {
+        memory[i] = static_cast<uint8_t>(i / SCREEN_PIXELS_WIDE);
+    }
+    uint8_t dac[768];
+    for (int i = 0; i < 768; ++i) {
+        dac[i] = static_cast<uint8_t>(i % 64);
+    }
+    std::vector<uint32_t> all(memory.size());
+    convertScreenToXrgb(PICTURE_MODE, memory.data(), dac, all.data());
+    for (auto [first, end] : {std::pair{0, 1}, std::pair{100, 119}, std::pair{479, 480}}) {
+        for (uint16_t mode : {PICTURE_MODE, uint16_t{0x03}}) {
+            const uint32_t untouched = 0xDEADBEEF;
+            std::vector<uint32_t> some(memory.size(), untouched);
+            convertScreenToXrgb(mode, memory.data(), dac, some.data(), first, end);
+            for (size_t i = 0; i < memory.size(); ++i) {
+                int row = static_cast<int>(i / SCREEN_PIXELS_WIDE);
+                uint32_t expected = row < first || row >= end ? untouched
+                                    : mode == PICTURE_MODE    ? all[i]
+                                                              : 0u;
+                ASSERT_EQ(some[i], expected) << "rows " << first << ".." << end << " pixel " << i;
+            }
+        }
+    }
+}
+
 TEST(ScreenImage, OtherModesAreBlack) {
     std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH, 5);
     uint8_t dac[768];

@@ -79,6 +79,27 @@ TEST(NormalRun, ScriptFollowsALinkAndSnapshotsShowEachPage) {
     std::filesystem::remove_all(work);
 }
 
+// The script goes on and the viewer ends through its own path, but folio's
+// status says that a snapshot is missing.
+TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
+    std::string work = test_books::makeFolder("snapshot-fails");
+    test_books::writeBook(work, test_books::twoPageBook());
+    std::filesystem::create_directories(work + "/taken.png");  // a folder in the file's place
+    std::ofstream(work + "/script") << "wait 1\nsnapshot " << work << "/taken.png\n"
+                                    << "snapshot " << work << "/fine.png\n";
+    folio_process::Result result =
+        folio_process::run({"--headless", "--clock", "virtual", "--script", work + "/script",
+                            "--trace", work + "/trace", work},
+                           work);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("script line 2: snapshot " + work + "/taken.png"), std::string::npos)
+        << result.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work + "/fine.png"));
+    expectShutdownOrder(folio_process::readLines(work + "/trace"));
+    std::filesystem::remove_all(work);
+}
+
 // In this process, so that the machine can be asked afterwards: the script's
 // final Escape stays unread in the keyboard buffer.
 TEST(NormalRun, FinalEscapeStaysInTheBuffer) {
