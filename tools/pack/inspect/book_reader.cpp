@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,15 @@ std::string describe(const Finding& f) {
         where += ", hotspot " + std::to_string(f.hotspot);
     }
     return where + ": " + f.message;
+}
+
+std::optional<BookFile> readBookFileForCommand(const std::string& path) {
+    try {
+        return readBookFile(path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        return std::nullopt;
+    }
 }
 
 }  // namespace inspect

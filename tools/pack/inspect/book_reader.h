@@ -51,6 +51,10 @@ std::vector<uint8_t> readFileBytes(const std::string& path);
 // readBook of the file at path; throws std::runtime_error naming the file.
 BookFile readBookFile(const std::string& path);
 
+// readBookFile for a command: nullopt after saying on standard error why the
+// file could not be read (the command then ends with status 1).
+std::optional<BookFile> readBookFileForCommand(const std::string& path);
+
 // The file's last-write time in seconds since 1970, as the viewer's DOS
 // reports it; nullopt when it cannot be read.
 std::optional<int64_t> fileTimeOf(const std::string& path);

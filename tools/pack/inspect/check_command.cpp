@@ -18,13 +18,11 @@ int checkCommand(Arguments args) {
         return 2;
     }
     const std::string& path = line->positional[0];
-    inspect::BookFile file;
-    try {
-        file = inspect::readBookFile(path);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+    std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(path);
+    if (!read) {
         return 1;
     }
+    const inspect::BookFile& file = *read;
     std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
     bool errors = inspect::errorsAmong(findings);
     if (line->has("--json")) {

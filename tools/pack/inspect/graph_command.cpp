@@ -58,13 +58,11 @@ int graphCommand(Arguments args) {
     if (!line) {
         return 2;
     }
-    inspect::BookFile file;
-    try {
-        file = inspect::readBookFile(line->positional[0]);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+    std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(line->positional[0]);
+    if (!read) {
         return 1;
     }
+    const inspect::BookFile& file = *read;
     const book::Book& book = file.book;
     int pageCount = static_cast<int>(book.pages.size());
     std::vector<bool> reached = inspect::reachablePages(book);
