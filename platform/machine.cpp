@@ -123,7 +123,7 @@ void Machine::moveMouse(int x, int y) {
 }
 
 void Machine::setMouseButtons(uint16_t mask) {
-    state_->mouse.buttons.store(mask, std::memory_order_relaxed);
+    setButtons(state_->mouse, mask);
 }
 
 bool Machine::enterKey(uint16_t code) {

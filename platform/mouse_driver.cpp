@@ -37,6 +37,14 @@ uint8_t mouseInputs(uint16_t function) {
 
 }  // namespace
 
+void setButtons(MouseDriver& mouse, uint16_t mask) {
+    const uint16_t before = mouse.buttons.exchange(mask, std::memory_order_relaxed);
+    const uint16_t pressed = mask & static_cast<uint16_t>(~before);
+    if (pressed != 0) {
+        mouse.pressLatch.fetch_or(pressed, std::memory_order_relaxed);
+    }
+}
+
 ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
     const uint16_t function = regs.ax;
     if (!mouse.present) {
@@ -44,6 +52,7 @@ ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
     }
     switch (function) {
         case 0x0000:  // reset: installed, two buttons, limits back to the full range
+            mouse.pressLatch.store(0, std::memory_order_relaxed);
             mouse.minX.store(0, std::memory_order_relaxed);
             mouse.maxX.store(MOUSE_FULL_MAX_X, std::memory_order_relaxed);
             mouse.minY.store(0, std::memory_order_relaxed);
@@ -52,7 +61,8 @@ ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
             regs.bx = TWO_BUTTONS;
             return {REG_AX, REG_AX | REG_BX};
         case 0x0003:  // position and button status, the position within the limits
-            regs.bx = mouse.buttons.load(std::memory_order_relaxed);
+            regs.bx = mouse.buttons.load(std::memory_order_relaxed) |
+                      mouse.pressLatch.exchange(0, std::memory_order_relaxed);
             regs.cx = clamped(mouse.hostX.load(std::memory_order_relaxed), mouse.minX, mouse.maxX);
             regs.dx = clamped(mouse.hostY.load(std::memory_order_relaxed), mouse.minY, mouse.maxY);
             return {REG_AX, REG_BX | REG_CX | REG_DX};

@@ -21,10 +21,17 @@ struct MouseDriver {
     std::atomic<int> hostX{0};
     std::atomic<int> hostY{0};
     std::atomic<uint16_t> buttons{0};
+    // Buttons pressed since function 3 last answered: reported down once even
+    // if already released, so a tap between two polls is never lost. The host
+    // sets bits, function 3 takes them.
+    std::atomic<uint16_t> pressLatch{0};
     // The limits the program set: the driver's calls only.
     std::atomic<int16_t> minX{0}, maxX{MOUSE_FULL_MAX_X};
     std::atomic<int16_t> minY{0}, maxY{MOUSE_FULL_MAX_Y};
 };
+
+// The host's buttons now (bit 0 left, bit 1 right); a press is latched.
+void setButtons(MouseDriver& mouse, uint16_t mask);
 
 // INT 33h.
 ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs);

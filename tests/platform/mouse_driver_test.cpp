@@ -80,6 +80,29 @@ TEST_F(MouseDriverTest, ReportsTheHostsButtons) {
     }
 }
 
+// A press the host delivered since the last status call is reported down once,
+// even when the button is up again by then; a held button stays down.
+TEST_F(MouseDriverTest, APressBetweenTwoPollsIsReportedOnce) {
+    machine().setMouseButtons(1);
+    machine().setMouseButtons(0);
+    EXPECT_EQ(call33(3).bx, 1);
+    EXPECT_EQ(call33(3).bx, 0);
+
+    machine().setMouseButtons(2);
+    EXPECT_EQ(call33(3).bx, 2);
+    machine().setMouseButtons(2);  // still held: no new press
+    EXPECT_EQ(call33(3).bx, 2);
+    machine().setMouseButtons(3);
+    machine().setMouseButtons(0);
+    EXPECT_EQ(call33(3).bx, 1);  // only the left button was pressed anew
+    EXPECT_EQ(call33(3).bx, 0);
+
+    machine().setMouseButtons(1);
+    machine().setMouseButtons(0);
+    call33(0);  // a reset forgets it
+    EXPECT_EQ(call33(3).bx, 0);
+}
+
 TEST_F(MouseDriverTest, AbsentDriverLeavesEveryRegisterAsItWas) {
     machine_.reset();
     auto settings = testSettings();

@@ -42,41 +42,52 @@ void expectShutdownOrder(const std::vector<std::string>& trace) {
     EXPECT_TRUE(matchPrefixes(rest, shutdown)) << joined(rest);
 }
 
+// A held press and a tap (press and release with no tick between them) both
+// follow the link: the mouse driver latches a press until it is reported.
 TEST(NormalRun, ScriptFollowsALinkAndSnapshotsShowEachPage) {
-    std::string work = test_books::makeFolder("normal-run");
-    std::string book = work + "/book";
-    std::filesystem::create_directories(book);
-    test_books::writeBook(book, test_books::twoPageBook());
-    const test_books::Rect link = test_books::PAGE0_LINK;
-    std::ofstream(work + "/script")
-        << "wait 2\n"
-        << "snapshot first.png\n"
-        << "move " << (link.x1 + link.x2) / 2 << " " << (link.y1 + link.y2) / 2 << "\n"
-        << "wait 2\npress\nwait 2\nrelease\nwait 2\n"
-        << "snapshot " << work << "/second.png\n";
-    // A relative snapshot is relative to where folio started: the test's
-    // working folder, not the book's.
-    std::filesystem::path started = std::filesystem::current_path();
-    std::filesystem::current_path(work);
-    folio_process::Result result = folio_process::run(
-        {"--headless", "--clock", "virtual", "--script", "script", "--trace", "trace", "book"},
-        work);
-    std::filesystem::current_path(started);
+    const struct {
+        const char* name;
+        const char* click;
+    } clicks[] = {
+        {"held", "wait 2\npress\nwait 2\nrelease\nwait 2\n"},
+        {"tap", "wait 2\npress\nrelease\nwait 2\n"},
+    };
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.name);
+        std::string work = test_books::makeFolder(std::string("normal-run-") + click.name);
+        std::string book = work + "/book";
+        std::filesystem::create_directories(book);
+        test_books::writeBook(book, test_books::twoPageBook());
+        const test_books::Rect link = test_books::PAGE0_LINK;
+        std::ofstream(work + "/script")
+            << "wait 2\n"
+            << "snapshot first.png\n"
+            << "move " << (link.x1 + link.x2) / 2 << " " << (link.y1 + link.y2) / 2 << "\n"
+            << click.click << "snapshot " << work << "/second.png\n";
+        // A relative snapshot is relative to where folio started: the test's
+        // working folder, not the book's.
+        std::filesystem::path started = std::filesystem::current_path();
+        std::filesystem::current_path(work);
+        folio_process::Result result = folio_process::run(
+            {"--headless", "--clock", "virtual", "--script", "script", "--trace", "trace", "book"},
+            work);
+        std::filesystem::current_path(started);
 
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-    png::Image first = png::read(work + "/first.png");
-    png::Image second = png::read(work + "/second.png");
-    ASSERT_EQ(first.width, 640u);
-    ASSERT_EQ(first.height, 480u);
-    EXPECT_EQ(pixel(first, test_books::PROBE_X, test_books::PROBE_Y),
-              onScreen(test_books::PAGE0_COLOUR));
-    EXPECT_EQ(pixel(second, test_books::PROBE_X, test_books::PROBE_Y),
-              onScreen(test_books::PAGE1_COLOUR));
-    EXPECT_EQ(pixel(second, 639, 479), onScreen(test_books::PAGE1_COLOUR));
-    expectShutdownOrder(folio_process::readLines(work + "/trace"));
-    std::filesystem::remove_all(work);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        png::Image first = png::read(work + "/first.png");
+        png::Image second = png::read(work + "/second.png");
+        ASSERT_EQ(first.width, 640u);
+        ASSERT_EQ(first.height, 480u);
+        EXPECT_EQ(pixel(first, test_books::PROBE_X, test_books::PROBE_Y),
+                  onScreen(test_books::PAGE0_COLOUR));
+        EXPECT_EQ(pixel(second, test_books::PROBE_X, test_books::PROBE_Y),
+                  onScreen(test_books::PAGE1_COLOUR));
+        EXPECT_EQ(pixel(second, 639, 479), onScreen(test_books::PAGE1_COLOUR));
+        expectShutdownOrder(folio_process::readLines(work + "/trace"));
+        std::filesystem::remove_all(work);
+    }
 }
 
 // The script goes on and the viewer ends through its own path, but folio's
