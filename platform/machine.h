@@ -18,6 +18,21 @@ enum class Clock {
     virtual_  // a tick is delivered only by runTicks, once the processor is idle
 };
 
+// How the timer tick reaches the program.
+enum class Ticks {
+    // A signal to the processor thread: the handler runs between any two steps.
+    signal,
+    // For hosts without signals or threads: a tick that has come due is
+    // delivered where the program waits for the machine (the keyboard-status
+    // service, the retrace wait), before the service answers.
+    cooperative
+};
+
+// Cooperative ticks under Machine::run: how the machine waits on the host.
+// Returns once the monotonic clock reaches untilNs (-1: no deadline) or input
+// has arrived, whichever comes first; returning early is harmless.
+using HostWait = void (*)(int64_t untilNs);
+
 struct Settings {
     bool vesaPresent = true;
     bool mousePresent = true;
@@ -32,6 +47,10 @@ struct Settings {
     // keepTrace keeps the lines in memory as well, for traceLines().
     int traceFd = -1;
     bool keepTrace = false;
+    Ticks ticks = Ticks::signal;
+    // Cooperative ticks only: the host's wait for Machine::run. Under start()
+    // the machine waits on its own.
+    HostWait hostWait = nullptr;
 };
 
 // The program a machine runs: the main routine, whose result is the status.
@@ -60,7 +79,7 @@ constexpr int DAC_ENTRIES = 256;
 // Virtual clock: runTicks and waitUntilIdle wait for the processor to reach
 // the keyboard-status service; a program that never calls it never idles.
 class Machine {
-public:
+  public:
     explicit Machine(const Settings& settings);
     ~Machine();  // ends a program still running, as if switched off
     Machine(const Machine&) = delete;
@@ -70,6 +89,11 @@ public:
 
     // Starts the program on the processor thread. Once only.
     void start(Program program);
+    // Cooperative ticks only, instead of start(): runs the program on the
+    // calling thread, which becomes the processor, until it ends; its status
+    // (0..255), or -1 when switched off. The host's input reaches the machine
+    // from within Settings::hostWait (the host's event handlers).
+    int run(Program program);
 
     // Blocks until the processor waits for input in the keyboard-status
     // service, or the program has ended. False when it has ended.
@@ -85,15 +109,15 @@ public:
     int waitForExit();
 
     // Input devices.
-    void moveMouse(int x, int y);          // screen pixels; the driver clamps
-    void setMouseButtons(uint16_t mask);   // bit 0 left, bit 1 right
-    bool enterKey(uint16_t code);          // BIOS key word (scan << 8 | char); false when full
+    void moveMouse(int x, int y);         // screen pixels; the driver clamps
+    void setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
+    bool enterKey(uint16_t code);         // BIOS key word (scan << 8 | char); false when full
     int keysWaiting() const;
     std::vector<uint16_t> keysInBuffer() const;  // oldest first
 
     // Output devices, as a monitor sees them. Safe from any host thread while
     // the program runs.
-    uint8_t videoMode() const;             // 0x03, 0x13, 0x101, ...
+    uint8_t videoMode() const;  // 0x03, 0x13, 0x101, ...
     // The whole mode number: videoMode() keeps only the low byte of 0x101.
     uint16_t modeNumber() const;
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
@@ -105,8 +129,8 @@ public:
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;
     std::vector<std::string> traceLines() const;
-    uint16_t timerDivisor() const;          // 0 stands for 65,536
-    double tickRate() const;                // ticks per second
+    uint16_t timerDivisor() const;  // 0 stands for 65,536
+    double tickRate() const;        // ticks per second
     uint64_t ticksDelivered() const;
     uint64_t endOfInterrupts() const;
     uint8_t windowPosition() const;
@@ -118,7 +142,7 @@ public:
     int exitStatus() const;
 
     struct State;  // the devices; defined in platform/
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 

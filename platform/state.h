@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/processor.h"
+#include "platform/tick_back_end.h"
 #include "platform/tick_signal.h"
 #include "platform/trace.h"
 #include "platform/video_bios.h"
@@ -21,10 +22,13 @@
 namespace platform {
 
 struct Machine::State {
-    explicit State(const Settings& machineSettings)
-        : settings(machineSettings), trace(machineSettings.traceFd, machineSettings.keepTrace) {}
+    State(const Settings& machineSettings, const TickBackEnd& tickBackEnd)
+        : settings(machineSettings),
+          ticks(tickBackEnd),
+          trace(machineSettings.traceFd, machineSettings.keepTrace) {}
 
     const Settings settings;
+    const TickBackEnd& ticks;
     Trace trace;
     VideoAdapter video;
     Dac dac;

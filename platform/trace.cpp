@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/tick_signal.h"
+#include "platform/machine_signals.h"
 
 namespace platform {
 namespace {

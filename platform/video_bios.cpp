@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "platform/machine_signals.h"
 #include "platform/processor.h"
-#include "platform/tick_signal.h"
 
 namespace platform {
 namespace {
