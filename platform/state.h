@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/dac.h"
+#include "platform/display_memory.h"
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
 #include "platform/heap.h"

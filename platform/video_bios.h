@@ -15,9 +15,8 @@ constexpr uint32_t WINDOW_POSITIONS = 8;  // 512 KB in 64 KB steps
 
 struct VideoAdapter {
     bool vesaPresent = true;
-    // The display memory: a memory file, mapped once whole for the host and
-    // once more, 64 KB long, as the window. Set up by the Machine's
-    // constructor, taken down by its destructor.
+    // The display memory and the window that shows it (display_memory.h).
+    // Set up by the Machine's constructor, taken down by its destructor.
     int memoryFd = -1;
     uint8_t* memory = nullptr;
     uint8_t* window = nullptr;
@@ -28,11 +27,6 @@ struct VideoAdapter {
     // Bumped by mode sets, window moves and DAC writes; read by the host.
     std::atomic<uint64_t> generation{0};
 };
-
-bool openDisplayMemory(VideoAdapter& video);
-void closeDisplayMemory(VideoAdapter& video);
-// The host's copy, safe while the program draws.
-void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes);
 
 // INT 10h.
 ServiceLine videoBios(VideoAdapter& video, pc::Registers& regs);
