@@ -16,7 +16,8 @@ constexpr const char USAGE[] =
     "  render DATA --page N -o FILE.png           draw a page as the viewer shows it\n"
     "  sheet DATA -o FILE.png                     draw all pages small on one picture\n"
     "  graph DATA                                 the pages and their links, as Graphviz DOT\n"
-    "  unpack DATA -o DIR                         take a book apart into a manifest\n";
+    "  unpack DATA -o DIR                         take a book apart into a manifest\n"
+    "  web DATA -o FILE.html [--title TITLE]      the book in one web page that runs the viewer\n";
 
 struct Command {
     std::string_view name;
@@ -28,6 +29,7 @@ constexpr Command COMMANDS[] = {
     {"inspect", pack::inspectCommand}, {"check", pack::checkCommand},
     {"render", pack::renderCommand},   {"sheet", pack::sheetCommand},
     {"graph", pack::graphCommand},     {"unpack", pack::unpackCommand},
+    {"web", pack::webCommand},
 };
 
 }  // namespace
