@@ -76,7 +76,7 @@ export class Browser {
     } catch { /* already gone */ }
     this.child.kill();
     await this.exited;
-    rmSync(this.profile, { recursive: true, force: true });
+    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
