@@ -30,8 +30,8 @@
   let drawnGeneration = -1;
   let scale = 1;
 
-  // Test hooks and figures: when the first picture reached the canvas, and
-  // how the last run ended.
+  // For tests and figures: when the first page reached the canvas (ms since
+  // navigation), frames drawn, and how the last run ended.
   window.folioPage = { firstFrameMs: null, ended: null, frames: 0 };
 
   function bytesOf(id) {
@@ -67,31 +67,42 @@
       drawBlack();
       return;
     }
+    let coloured = false;
     for (let i = 0; i < 256; i++) {
       const at = screen + SCREEN_DAC_OFFSET + i * 3;
       const [r, g, b] = [heap[at], heap[at + 1], heap[at + 2]].map(
         (v) => ((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
       palette[i] = 0xFF000000 | (b << 16) | (g << 8) | r;
+      coloured ||= (r | g | b) !== 0;
     }
     const pixels = heap.subarray(screen + SCREEN_PIXELS_OFFSET,
                                  screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
     for (let i = 0; i < pixels.length; i++) imagePixels[i] = palette[pixels[i]];
     context.putImageData(image, 0, 0);
     window.folioPage.frames++;
-    if (window.folioPage.firstFrameMs === null) {
+    // The viewer blackens the DAC while a page goes out: the first frame
+    // with a colour is the first page.
+    if (coloured && window.folioPage.firstFrameMs === null) {
       window.folioPage.firstFrameMs = performance.now();
     }
   }
 
-  // At the browser's refresh, only when the screen may have changed.
-  function refresh() {
-    if (viewer === null) return;
-    const generation = viewer._folio_display_generation();
-    if (generation !== drawnGeneration) {
-      drawnGeneration = generation;
-      draw();
+  // The viewer is about to wait: the screen may have changed since it last
+  // did. Drawn at the browser's next refresh, only when it has.
+  let frameRequested = false;
+  function onViewerWait() {
+    if (frameRequested || viewer === null) return;
+    if (viewer._folio_display_generation() !== drawnGeneration) {
+      frameRequested = true;
+      requestAnimationFrame(refresh);
     }
-    requestAnimationFrame(refresh);
+  }
+
+  function refresh() {
+    frameRequested = false;
+    if (viewer === null) return;
+    drawnGeneration = viewer._folio_display_generation();
+    draw();
   }
 
   function pointerAt(event) {
@@ -158,6 +169,7 @@
     drawBlack();
     const module = await createViewer({
       wasmBinary: code,
+      onViewerWait,
       onViewerEnd,
       print: () => {},
       printErr: (text) => console.error(text),
@@ -166,7 +178,6 @@
     module.FS.writeFile("/book/data", book);
     module.FS.utime("/book/data", bookTime * 1000, bookTime * 1000);
     viewer = module;
-    requestAnimationFrame(refresh);
     module.callMain([]);
   }
 

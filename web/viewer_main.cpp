@@ -30,8 +30,10 @@ struct Screen {
 Screen screen;
 
 // Waits on the page until the time has come or the front end has woken the
-// viewer (a key), the program's stack put aside meanwhile.
+// viewer (a key), the program's stack put aside meanwhile. The screen can
+// have changed only since the last wait: the front end looks at it now.
 EM_ASYNC_JS(void, waitOnPage, (double milliseconds), {
+    Module.onViewerWait();
     await new Promise(resolve => {
         let timer = null;
         const wake = () => {
@@ -41,7 +43,9 @@ EM_ASYNC_JS(void, waitOnPage, (double milliseconds), {
         };
         Module.wakeViewer = wake;
         if (milliseconds >= 0) {
-            timer = setTimeout(wake, milliseconds);
+            // Timers count whole milliseconds and may round down: rounded up,
+            // the wait never ends before its time and has to be waited again.
+            timer = setTimeout(wake, Math.ceil(milliseconds));
         }
     });
 });
