@@ -35,6 +35,9 @@ std::string asText(const std::vector<uint8_t>& bytes) {
 }
 
 web::PageParts readViewer(const ViewerFiles& files) {
+    if (files.folder.empty()) {
+        throw WebError("this folio-pack was built without the web viewer (FOLIO_BUILD_WEB=OFF)");
+    }
     try {
         web::PageParts parts;
         parts.pageTemplate = asText(inspect::readFileBytes(files.path("page.html")));
@@ -43,7 +46,7 @@ web::PageParts readViewer(const ViewerFiles& files) {
         parts.viewerCode = inspect::readFileBytes(files.path("folio-viewer.wasm"));
         return parts;
     } catch (const std::runtime_error& error) {
-        throw WebError(std::string(error.what()) + " (the web viewer is built with folio)");
+        throw WebError(std::string(error.what()) + " (the build makes the web viewer there)");
     }
 }
 
