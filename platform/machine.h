@@ -28,9 +28,10 @@ enum class Ticks {
     cooperative
 };
 
-// Cooperative ticks under Machine::run: how the machine waits on the host.
-// Returns once the monotonic clock reaches untilNs (-1: no deadline) or input
-// has arrived, whichever comes first; returning early is harmless.
+// How a machine with cooperative ticks waits on the host: returns once the
+// monotonic clock reaches untilNs (-1: no deadline) or input has arrived,
+// whichever comes first; returning early is harmless. Called on the
+// processor, where the program waits.
 using HostWait = void (*)(int64_t untilNs);
 
 struct Settings {
@@ -48,8 +49,9 @@ struct Settings {
     int traceFd = -1;
     bool keepTrace = false;
     Ticks ticks = Ticks::signal;
-    // Cooperative ticks only: the host's wait for Machine::run. Under start()
-    // the machine waits on its own.
+    // Cooperative ticks only: the host's wait, for a host that runs the
+    // program on its own thread (Machine::run). When none is given, the
+    // machine waits on its own for runTicks, enterKey and the switch-off.
     HostWait hostWait = nullptr;
 };
 
@@ -70,11 +72,12 @@ struct ProgramExit {
 constexpr uint32_t DISPLAY_MEMORY_SIZE = 512 * 1024;
 constexpr int DAC_ENTRIES = 256;
 
-// Threads: the tick signal must reach the processor thread only. The
-// constructor blocks it (and the processor's wake signal) on the calling
-// thread, and every thread started afterwards inherits that mask; so construct
-// the Machine before starting any other thread, or block both signals there
-// yourself (blockMachineSignals()). Only one Machine exists at a time.
+// Threads, with signal ticks: the tick signal must reach the processor thread
+// only. The constructor blocks it (and the processor's wake signal) on the
+// calling thread, and every thread started afterwards inherits that mask; so
+// construct the Machine before starting any other thread, or block both
+// signals there yourself (blockMachineSignals()). Cooperative ticks use no
+// signals. Only one Machine exists at a time.
 //
 // Virtual clock: runTicks and waitUntilIdle wait for the processor to reach
 // the keyboard-status service; a program that never calls it never idles.

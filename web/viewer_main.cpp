@@ -4,7 +4,8 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/main_routine.h"
 #include "host/key_codes.h"
@@ -32,6 +33,8 @@ Screen screen;
 // Waits on the page until the time has come or the front end has woken the
 // viewer (a key), the program's stack put aside meanwhile. The screen can
 // have changed only since the last wait: the front end looks at it now.
+// (The bodies of EM_JS and EM_ASYNC_JS are JavaScript.)
+// clang-format off
 EM_ASYNC_JS(void, waitOnPage, (double milliseconds), {
     Module.onViewerWait();
     await new Promise(resolve => {
@@ -62,6 +65,7 @@ void hostWait(int64_t untilNs) {
 EM_JS(void, reportEnd, (int status, const char* output), {
     Module.onViewerEnd(status, UTF8ToString(output));
 });
+// clang-format on
 
 host::Modifiers modifiersOf(int shift, int ctrl, int alt) {
     return host::Modifiers{shift != 0, ctrl != 0, alt != 0};
@@ -97,8 +101,8 @@ EMSCRIPTEN_KEEPALIVE int folio_character_key(int character, int shift, int ctrl,
     if (character == '\t' && shift != 0) {
         return enter(uint16_t{0x0F00});  // Shift+Tab: the back tab, an extended code
     }
-    return enter(host::keyWordWithModifiers(static_cast<char>(character),
-                                            modifiersOf(shift, ctrl, alt)));
+    return enter(
+        host::keyWordWithModifiers(static_cast<char>(character), modifiersOf(shift, ctrl, alt)));
 }
 
 // A key that makes an extended code, numbered as host::ExtendedKey.

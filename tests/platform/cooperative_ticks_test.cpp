@@ -88,15 +88,21 @@ class CooperativeTicksTest : public ::testing::Test {
         handlerOffTheHostThread = false;
         hostThread = pthread_self();
     }
+    // A machine whose waits go to hostWait, as a page's would.
+    platform::Machine& bootWithHostWait() {
+        platform::Settings settings = cooperativeSettings();
+        settings.hostWait = hostWait;
+        machine_ = std::make_unique<platform::Machine>(settings);
+        host = machine_.get();
+        return *machine_;
+    }
+    std::unique_ptr<platform::Machine> machine_;
 };
 
 // Each "no key" answer comes after exactly one tick, whose handler ran on
 // the host's thread before the service answered; the key ends the wait.
 TEST_F(CooperativeTicksTest, RunsOnTheHostThreadWithOneTickPerStatusAnswer) {
-    platform::Settings settings = cooperativeSettings();
-    settings.hostWait = hostWait;
-    platform::Machine machine(settings);
-    host = &machine;
+    platform::Machine& machine = bootWithHostWait();
     keyAfterWaits = 20;
     EXPECT_EQ(machine.run(pollingProgram), 7);
     EXPECT_TRUE(machine.hasEnded());
@@ -125,10 +131,7 @@ int busyProgram() {
 }
 
 TEST_F(CooperativeTicksTest, BusyProgramSeesNoTickUntilItWaits) {
-    platform::Settings settings = cooperativeSettings();
-    settings.hostWait = hostWait;
-    platform::Machine machine(settings);
-    host = &machine;
+    platform::Machine& machine = bootWithHostWait();
     EXPECT_EQ(machine.run(busyProgram), 1);
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(waits, 0) << "the tick was due: the status call answered at once";
@@ -149,10 +152,7 @@ int retraceProgram() {
 }
 
 TEST_F(CooperativeTicksTest, RetraceWaitDeliversTicksThatComeDue) {
-    platform::Settings settings = cooperativeSettings();
-    settings.hostWait = hostWait;
-    platform::Machine machine(settings);
-    host = &machine;
+    platform::Machine& machine = bootWithHostWait();
     EXPECT_EQ(machine.run(retraceProgram), 0);
     EXPECT_GE(ticks, 5) << "about 16 ms of waits at 2,000 ticks per second";
     EXPECT_GT(waits, 0);
