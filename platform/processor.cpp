@@ -16,6 +16,7 @@ thread_local volatile sig_atomic_t tickInterrupt = 0;
 
 void processorEntry(Machine::State* m, Program program) {
     processorThread = true;
+    pthread_setname_np(pthread_self(), "processor");
     if (m->settings.clock == Clock::real) {
         startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed));
     }
@@ -37,7 +38,8 @@ void processorEntry(Machine::State* m, Program program) {
         m->processor.idle = false;
         m->processor.exitStatus = status;
     }
-    m->processor.changed.notify_all();
+    m->processor.idleOrEnd.notify_all();
+    m->processor.end.notify_all();
 }
 
 }  // namespace

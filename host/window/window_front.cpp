@@ -303,7 +303,7 @@ int Window::run() {
         changes_.forget();
         sawPicture_ = false;
         if (session_.script()) {
-            scriptThread = startHostThread([this] {
+            scriptThread = startHostThread("script", [this] {
                 platform::Machine& machine = session_.machine();
                 machine.waitUntilIdle();
                 runScript(*session_.script(), machine, [this] { ++scriptCommands_; });
