@@ -30,7 +30,9 @@ std::string writeSnapshot(const platform::Machine& machine, const std::string& p
     inputs.push_back(
         (std::filesystem::path(machine.settings().directory) / DATA_FILE_NAME).string());
     try {
-        png::writeRgb(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, captureScreen(machine), inputs);
+        // Test output, not an archive: written fast.
+        png::writeRgb(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, captureScreen(machine), inputs,
+                      png::Compression::fast);
     } catch (const png::Error& error) {
         return error.what();
     }
