@@ -393,12 +393,12 @@ int Window::run() {
 
 }  // namespace
 
-int runWindow(Session& session) {
-    Window window(session);
+}  // namespace host
+
+extern "C" int folioRunWindow(host::Session& session) {
+    host::Window window(session);
     if (!window.open()) {
-        return NO_WINDOW_STATUS;
+        return host::NO_WINDOW_STATUS;
     }
     return window.run();
 }
-
-}  // namespace host
