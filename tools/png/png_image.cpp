@@ -156,9 +156,10 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
     png_set_write_fn(ptr, &encoded, appendBytes, noFlush);
     if (compression == Compression::fast) {
         // zlib's fastest level, and one filter instead of trying all five on
-        // every row.
+        // every row: none for palette indices, which filters do not help.
         png_set_compression_level(ptr, FAST_LEVEL);
-        png_set_filter(ptr, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_filter(ptr, PNG_FILTER_TYPE_BASE,
+                       colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_SUB);
     }
     png_set_IHDR(ptr, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -199,13 +200,14 @@ std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vecto
 
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,
-                                   const std::vector<Rgb>& palette, const std::string& name) {
+                                   const std::vector<Rgb>& palette, const std::string& name,
+                                   Compression compression) {
     if (indices.size() != static_cast<size_t>(width) * height || palette.empty() ||
         palette.size() > 256) {
         throw Error(name + ": picture size or palette does not fit");
     }
     return encode(name, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette,
-                  Compression::smallest);
+                  compression);
 }
 
 void writeRgb(const std::string& path, uint32_t width, uint32_t height,
@@ -216,8 +218,8 @@ void writeRgb(const std::string& path, uint32_t width, uint32_t height,
 
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
-                  const std::vector<std::string>& inputs) {
-    writeEncoded(path, encodeIndexed(width, height, indices, palette, path), inputs);
+                  const std::vector<std::string>& inputs, Compression compression) {
+    writeEncoded(path, encodeIndexed(width, height, indices, palette, path, compression), inputs);
 }
 
 }  // namespace png

@@ -44,7 +44,8 @@ std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vecto
 // One byte per pixel into a palette of up to 256 colours.
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,
-                                   const std::vector<Rgb>& palette, const std::string& name);
+                                   const std::vector<Rgb>& palette, const std::string& name,
+                                   Compression compression = Compression::smallest);
 
 // The same, written as an output (tools/output): atomically, only over a
 // regular file that is none of the inputs.
@@ -53,6 +54,7 @@ void writeRgb(const std::string& path, uint32_t width, uint32_t height,
               Compression compression = Compression::smallest);
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
-                  const std::vector<std::string>& inputs = {});
+                  const std::vector<std::string>& inputs = {},
+                  Compression compression = Compression::smallest);
 
 }  // namespace png
