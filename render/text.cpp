@@ -6,8 +6,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/frame_buffers.h"
-#include "app/navigation.h"
 #include "content/page_model.h"
 
 TextCursor textCursor;

@@ -14,7 +14,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "app/navigation.h"
+#include "content/layout.h"
 
 namespace pack {
 
@@ -27,11 +27,6 @@ constexpr bool isReservedEntry(int index) {
     return index >= POINTER_DARK && index <= MARKED_TEXT_COLOUR;
 }
 constexpr int PICTURE_ENTRIES = 256 - 4;
-
-// The text colours as the viewer sets them (6-bit red, green, blue): a custom
-// pointer may use them, since they look the same on every page.
-constexpr uint8_t NORMAL_TEXT_RGB6[3] = {45, 45, 45};
-constexpr uint8_t MARKED_TEXT_RGB6[3] = {50, 40, 0};
 
 struct Rgb8 {
     uint8_t red = 0, green = 0, blue = 0;
