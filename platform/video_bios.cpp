@@ -30,8 +30,10 @@ void clearDisplayMemory(VideoAdapter& video) {
     }
 }
 
-// Points the window at a position. Async-signal-safe (mmap is a system call);
-// the main flow keeps the tick out so that mapping and position agree.
+// Points the window at a position; called in the tick interrupt too. mmap is
+// not on POSIX's list of async-signal-safe functions: this relies on Linux,
+// where it is a plain system call that touches no state of the C library.
+// The main flow keeps the tick out so that mapping and position agree.
 void mapWindow(VideoAdapter& video, uint8_t position) {
     sigset_t previous;
     const bool mainFlow = onProcessorThread() && !inTickInterrupt();
