@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "content/layout.h"
+#include "host/screen_image.h"
 
 namespace pack {
 
@@ -39,12 +40,10 @@ struct PagePalette {
     std::bitset<256> inUse;
 };
 
-// 8 bits to the DAC's 6, rounded; and back as the screen shows it.
+// 8 bits to the DAC's 6, rounded; host::dacComponentTo8Bit goes back as the
+// screen shows it.
 constexpr uint8_t toDac(uint8_t v) {
     return static_cast<uint8_t>((v * 63 + 127) / 255);
-}
-constexpr uint8_t fromDac(uint8_t v) {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
 }  // namespace pack
