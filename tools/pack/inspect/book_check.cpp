@@ -6,7 +6,6 @@
 #include <deque>
 #include <string>
 
-#include "app/navigation.h"
 #include "content/layout.h"
 
 namespace inspect {
