@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "tools/input/input_file.h"
 #include "tools/output/output_file.h"
 
 namespace png {
@@ -96,28 +97,37 @@ void readAsRgba(png_structp ptr, png_infop info, int colourType, int bitDepth, I
 
 }  // namespace
 
-Image read(const std::string& path) {
-    File file = openFile(path, "rb");
-    unsigned char signature[8];
-    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        throw Error(path + ": not a PNG file");
-    }
-    png_structp ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<std::string*>(&path),
-                                             onError, onWarning);
-    png_infop info = png_create_info_struct(ptr);
-    struct Guard {
-        png_structp* p;
-        png_infop* i;
-        ~Guard() { png_destroy_read_struct(p, i, nullptr); }
-    } guard{&ptr, &info};
+namespace {
 
-    png_init_io(ptr, file.get());
+struct MemorySource {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+void readFromMemory(png_structp ptr, png_bytep out, png_size_t length) {
+    auto* source = static_cast<MemorySource*>(png_get_io_ptr(ptr));
+    if (length > source->bytes.size() - source->at)
+        png_error(ptr, "the file ends early");
+    std::memcpy(out, source->bytes.data() + source->at, length);
+    source->at += length;
+}
+
+// Everything after the signature, from whatever source ptr reads.
+Image decodeFrom(png_structp ptr, png_infop info, const std::string& name, const SizeCheck& check) {
     png_set_sig_bytes(ptr, 8);
     png_read_info(ptr, info);
 
     Image image;
     image.width = png_get_image_width(ptr, info);
     image.height = png_get_image_height(ptr, info);
+    // Before a row is decoded: a header of a few bytes can ask for gigabytes.
+    if (check)
+        check(image.width, image.height);
+    if (static_cast<uint64_t>(image.width) * image.height > MAX_PIXELS) {
+        throw Error(name + ": the picture is " + std::to_string(image.width) + " x " +
+                    std::to_string(image.height) + ", more than the " + std::to_string(MAX_PIXELS) +
+                    " pixels folio-pack reads");
+    }
     int colourType = png_get_color_type(ptr, info);
     int bitDepth = png_get_bit_depth(ptr, info);
 
@@ -127,6 +137,47 @@ Image read(const std::string& path) {
         readAsRgba(ptr, info, colourType, bitDepth, image);
     }
     return image;
+}
+
+struct ReadStruct {
+    png_structp ptr;
+    png_infop info;
+    explicit ReadStruct(const std::string* name) {
+        ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<std::string*>(name), onError,
+                                     onWarning);
+        if (!ptr)
+            throw Error(*name + ": out of memory");
+        info = png_create_info_struct(ptr);
+    }
+    ~ReadStruct() { png_destroy_read_struct(&ptr, &info, nullptr); }
+};
+
+}  // namespace
+
+Image read(const std::string& path, const SizeCheck& check) {
+    try {
+        input::checkReadable(path);
+    } catch (const input::Error& e) {
+        throw Error(e.what());
+    }
+    File file = openFile(path, "rb");
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        throw Error(path + ": not a PNG file");
+    }
+    ReadStruct png(&path);
+    png_init_io(png.ptr, file.get());
+    return decodeFrom(png.ptr, png.info, path, check);
+}
+
+Image decode(std::span<const uint8_t> bytes, const std::string& name, const SizeCheck& check) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        throw Error(name + ": not a PNG file");
+    }
+    ReadStruct png(&name);
+    MemorySource source{bytes, 8};
+    png_set_read_fn(png.ptr, &source, readFromMemory);
+    return decodeFrom(png.ptr, png.info, name, check);
 }
 
 namespace {
