@@ -62,8 +62,8 @@ void moveWindow(VideoAdapter& video, uint8_t position) {
 void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
     moveWindow(video, 0);
-    video.mode.store(mode, std::memory_order_relaxed);
-    video.generation.fetch_add(1, std::memory_order_relaxed);
+    video.mode.store(mode, std::memory_order_release);
+    video.generation.fetch_add(1, std::memory_order_release);
 }
 
 // The registers a VESA function takes, for the trace.

@@ -24,12 +24,16 @@ struct VideoAdapter {
     uint8_t* memory = nullptr;
     uint8_t* programView = nullptr;
     // Mode and window position: written by the BIOS calls (main flow or tick
-    // interrupt), read by the host and by pc::displayWindow.
+    // interrupt), read by the host and by pc::displayWindow. The mode is
+    // stored with release after the cleared memory, and read with acquire.
     std::atomic<uint16_t> mode{0x03};
     std::atomic<uint8_t> windowPosition{0};
     // Bumped by mode sets and DAC writes, the changes a monitor shows without
     // a write to display memory; read by the host. A window move shows
-    // nothing new.
+    // nothing new. Each bump is a release after the change it announces, and
+    // the host reads it with acquire before it copies the DAC or the mode: a
+    // host that sees a generation sees every change made before it, on any
+    // processor.
     std::atomic<uint64_t> generation{0};
 };
 
