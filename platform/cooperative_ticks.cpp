@@ -3,6 +3,8 @@
 // with no key, a read of 3DAh outside the retrace) it waits on the host until
 // the next tick is due or input arrives, and a tick that has come due is
 // delivered there, its handler run to completion before the service answers.
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -36,9 +38,9 @@ void waitOnHost(Machine::State& m, int64_t untilNs, bool keyEndsWait) {
         return p.ticksAsked > 0 || (keyEndsWait && keyWaiting(m)) || switchedOff(m);
     };
     if (untilNs == NO_DEADLINE) {
-        p.changed.wait(lock, woken);
+        p.wake.wait(lock, woken);
     } else {
-        p.changed.wait_for(lock, std::chrono::nanoseconds(untilNs - monotonicNs()), woken);
+        p.wake.wait_for(lock, std::chrono::nanoseconds(untilNs - monotonicNs()), woken);
     }
 }
 
@@ -91,7 +93,7 @@ void waitForTickOrKey(Machine::State& m) {
                 p.idle = true;
                 ++p.idleEntries;
             }
-            p.changed.notify_all();
+            p.idleOrEnd.notify_all();
             idle = true;
         }
         waitOnHost(m, nextTickDeadline(m), true);
@@ -119,6 +121,7 @@ void startClock(Machine::State& m) {
 }
 
 void processorEntry(Machine::State* m, Program program) {
+    pthread_setname_np(pthread_self(), "processor");
     startClock(*m);
     recordEnd(m->processor, runProgram(program));
 }
@@ -132,7 +135,7 @@ void stop(Machine::State& m) {
         std::lock_guard lock(m.processor.mutex);
         m.processor.switchedOff.store(true, std::memory_order_relaxed);
     }
-    m.processor.changed.notify_all();
+    m.processor.wake.notify_all();
     if (m.processor.thread.joinable()) {
         m.processor.thread.join();
     }
@@ -140,11 +143,11 @@ void stop(Machine::State& m) {
 
 void tickIdleProcessor(Machine::State& m) {
     ++m.processor.ticksAsked;
-    m.processor.changed.notify_all();
+    m.processor.wake.notify_all();
 }
 
 void keyEntered(Machine::State& m) {
-    m.processor.changed.notify_all();
+    m.processor.wake.notify_all();
 }
 
 void nothing(Machine::State&) {}

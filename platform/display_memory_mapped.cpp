@@ -1,8 +1,6 @@
-// Display memory as a memory file, mapped once whole for the host and once
-// more, 64 KB long, as the window: the window shows a position by being
-// mapped over it again, so its address never changes.
-#include "platform/display_memory.h"
-
+// Display memory as a memory file mapped twice, whole both times: once for
+// the host and the machine's own clearing, once as the program's view, of
+// which the window is the 64 KB at the position in force.
 #include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display_memory.h"
 #include "platform/machine.h"
 #include "platform/machine_signals.h"
 #include "platform/processor.h"
@@ -27,19 +26,36 @@ void clearDisplayMemory(VideoAdapter& video) {
     }
 }
 
-// Points the window at a position. Async-signal-safe (mmap is a system call);
-// the main flow keeps the tick out so that mapping and position agree.
-void mapWindow(VideoAdapter& video, uint8_t position) {
-    sigset_t previous;
-    const bool mainFlow = onProcessorThread() && !inTickInterrupt();
-    if (mainFlow) {
-        setMachineSignalsBlocked(true, &previous);
-    }
-    mmap(video.window, pc::DISPLAY_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-         video.memoryFd, static_cast<off_t>(position) * pc::DISPLAY_WINDOW_SIZE);
-    video.windowPosition.store(position, std::memory_order_relaxed);
-    if (mainFlow) {
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+namespace {
+
+constexpr int WINDOW_ACCESS = PROT_READ | PROT_WRITE;
+
+uint8_t* windowAt(const VideoAdapter& video, uint8_t position) {
+    return video.programView + static_cast<uint32_t>(position) * pc::DISPLAY_WINDOW_SIZE;
+}
+
+}  // namespace
+
+// Points the window at a position: one store, as an adapter's window register
+// takes one write. Guarded builds also move the accessible stretch of the
+// program's view (mprotect is async-signal-safe); the main flow keeps the tick
+// out meanwhile, so that protection and position agree.
+void moveWindow(VideoAdapter& video, uint8_t position) {
+    if constexpr (!DISPLAY_WINDOW_GUARDED) {
+        video.windowPosition.store(position, std::memory_order_relaxed);
+    } else {
+        sigset_t previous;
+        const bool mainFlow = onProcessorThread() && !inTickInterrupt();
+        if (mainFlow) {
+            setMachineSignalsBlocked(true, &previous);
+        }
+        const uint8_t old = video.windowPosition.load(std::memory_order_relaxed);
+        mprotect(windowAt(video, old), pc::DISPLAY_WINDOW_SIZE, PROT_NONE);
+        mprotect(windowAt(video, position), pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS);
+        video.windowPosition.store(position, std::memory_order_relaxed);
+        if (mainFlow) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        }
     }
 }
 
@@ -48,22 +64,24 @@ bool openDisplayMemory(VideoAdapter& video) {
     if (video.memoryFd < 0 || ftruncate(video.memoryFd, DISPLAY_MEMORY_SIZE) != 0) {
         return false;
     }
-    void* whole =
-        mmap(nullptr, DISPLAY_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, video.memoryFd, 0);
-    void* window = mmap(nullptr, pc::DISPLAY_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
-                        video.memoryFd, 0);
-    if (whole == MAP_FAILED || window == MAP_FAILED) {
+    void* whole = mmap(nullptr, DISPLAY_MEMORY_SIZE, WINDOW_ACCESS, MAP_SHARED, video.memoryFd, 0);
+    void* program =
+        mmap(nullptr, DISPLAY_MEMORY_SIZE, DISPLAY_WINDOW_GUARDED ? PROT_NONE : WINDOW_ACCESS,
+             MAP_SHARED, video.memoryFd, 0);
+    if (whole == MAP_FAILED || program == MAP_FAILED) {
         return false;
     }
     video.memory = static_cast<uint8_t*>(whole);
-    video.window = static_cast<uint8_t*>(window);
-    return true;
+    video.programView = static_cast<uint8_t*>(program);
+    // The window starts at position 0.
+    return !DISPLAY_WINDOW_GUARDED ||
+           mprotect(video.programView, pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS) == 0;
 }
 
 void closeDisplayMemory(VideoAdapter& video) {
-    if (video.window != nullptr) {
-        munmap(video.window, pc::DISPLAY_WINDOW_SIZE);
-        video.window = nullptr;
+    if (video.programView != nullptr) {
+        munmap(video.programView, DISPLAY_MEMORY_SIZE);
+        video.programView = nullptr;
     }
     if (video.memory != nullptr) {
         munmap(video.memory, DISPLAY_MEMORY_SIZE);
@@ -92,6 +110,10 @@ void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset,
         out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
     }
     std::memset(out + inside, 0, bytes - inside);
+}
+
+uint8_t* windowAddress(const VideoAdapter& video) {
+    return windowAt(video, video.windowPosition.load(std::memory_order_relaxed));
 }
 
 }  // namespace platform

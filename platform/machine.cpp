@@ -89,7 +89,7 @@ bool Machine::waitUntilIdle() {
     if (!p.started) {
         return false;
     }
-    p.changed.wait(lock, [&] { return p.ended || p.idle; });
+    p.idleOrEnd.wait(lock, [&] { return p.ended || p.idle; });
     return !p.ended;
 }
 
@@ -101,17 +101,17 @@ void Machine::runTicks(int n) {
     }
     if (state_->settings.clock == Clock::real) {
         const auto span = std::chrono::nanoseconds(tickPeriodNs(timerDivisor())) * n;
-        p.changed.wait_for(lock, span, [&] { return p.ended; });
+        p.end.wait_for(lock, span, [&] { return p.ended; });
         return;
     }
     for (int i = 0; i < n; ++i) {
-        p.changed.wait(lock, [&] { return p.ended || p.idle; });
+        p.idleOrEnd.wait(lock, [&] { return p.ended || p.idle; });
         if (p.ended) {
             return;
         }
         const uint64_t entries = p.idleEntries;
         state_->ticks.tickIdleProcessor(*state_);
-        p.changed.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
+        p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
     }
 }
 
@@ -127,7 +127,7 @@ int Machine::waitForExit() {
     if (!p.started) {
         return -1;
     }
-    p.changed.wait(lock, [&] { return p.ended; });
+    p.end.wait(lock, [&] { return p.ended; });
     return p.exitStatus;
 }
 
@@ -167,11 +167,11 @@ std::vector<uint16_t> Machine::keysInBuffer() const {
 }
 
 uint8_t Machine::videoMode() const {
-    return static_cast<uint8_t>(state_->video.mode.load(std::memory_order_relaxed));
+    return static_cast<uint8_t>(state_->video.mode.load(std::memory_order_acquire));
 }
 
 uint16_t Machine::modeNumber() const {
-    return state_->video.mode.load(std::memory_order_relaxed);
+    return state_->video.mode.load(std::memory_order_acquire);
 }
 
 void Machine::copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const {
@@ -185,7 +185,11 @@ void Machine::copyDac(uint8_t out[DAC_ENTRIES * 3]) const {
 }
 
 uint64_t Machine::displayGeneration() const {
-    return state_->video.generation.load(std::memory_order_relaxed);
+    return state_->video.generation.load(std::memory_order_acquire);
+}
+
+uint64_t Machine::windowMoves() const {
+    return state_->video.windowMoves.load(std::memory_order_relaxed);
 }
 
 std::string Machine::standardOutput() const {

@@ -1,18 +1,36 @@
 #include "platform/processor.h"
 
 #include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/state.h"
 
 namespace platform {
 namespace {
 
+// Both are read inside the tick signal handler: the initial-exec model makes
+// each access a fixed offset from the thread pointer, never a call into the
+// dynamic loader that might allocate.
+//
 // Set while a program runs on the thread; read by the services and the tick
 // interrupt on the same thread.
-thread_local bool processorThread = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool processorThread = false;
 // Set by the tick interrupt around the INT 1Ch handler; read by the services
 // on the same thread.
-thread_local volatile sig_atomic_t tickInterrupt = 0;
+[[gnu::tls_model("initial-exec")]] thread_local volatile sig_atomic_t tickInterrupt = 0;
+
+// write() and abort() only: this runs inside the signal handler.
+[[noreturn]] void abortDosCallInInterrupt(uint8_t function) {
+    static const char HEX[] = "0123456789ABCDEF";
+    char message[] = "folio: DOS ..h called from the tick interrupt\n";
+    message[11] = HEX[function >> 4];
+    message[12] = HEX[function & 0x0F];
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    std::abort();
+}
 
 }  // namespace
 
@@ -28,6 +46,13 @@ void checkPower(Processor& processor) {
         processor.switchedOff.load(std::memory_order_relaxed)) {
         throw PowerOff{};
     }
+}
+
+void enterDosService(Processor& processor, uint8_t function) {
+    if (tickInterrupt != 0) {
+        abortDosCallInInterrupt(function);
+    }
+    checkPower(processor);
 }
 
 int runProgram(Program program) {
@@ -52,7 +77,8 @@ void recordEnd(Processor& processor, int status) {
         processor.idle = false;
         processor.exitStatus = status;
     }
-    processor.changed.notify_all();
+    processor.idleOrEnd.notify_all();
+    processor.end.notify_all();
 }
 
 void runTickInterrupt(Machine::State& m) {

@@ -22,7 +22,15 @@ struct Processor {
     // under the mutex before any host call may signal it.
     pthread_t handle{};
     std::mutex mutex;  // guards the fields below
-    std::condition_variable changed;
+    // Notified at every idle entry and at the end: for the host calls that
+    // wait for idle (waitUntilIdle, the virtual clock's runTicks).
+    std::condition_variable idleOrEnd;
+    // Notified at the end only: a host thread waiting for the program's end
+    // does not wake on the idle entry of every tick.
+    std::condition_variable end;
+    // Cooperative ticks under start(): notified by runTicks, enterKey and the
+    // switch-off, for the processor waiting on its own.
+    std::condition_variable wake;
     bool started = false;
     bool idle = false;         // waiting in the keyboard-status service
     uint64_t idleEntries = 0;  // how often it began to wait
@@ -52,6 +60,13 @@ bool inTickInterrupt();
 
 // Called on entry to every service: unwinds the program when switched off.
 void checkPower(Processor& processor);
+
+// Called on entry to every DOS service (function is its number, 3Dh ...),
+// before checkPower. The tick interrupt may call none of them: the heap and
+// the files take locks and allocate, and the end of the program cannot unwind
+// the program that the interrupt stopped. From inside the interrupt it says
+// which function on standard error and aborts the process.
+void enterDosService(Processor& processor, uint8_t function);
 
 // Runs the program on the calling thread, which is the processor meanwhile;
 // its status, or -1 when switched off.

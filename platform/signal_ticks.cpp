@@ -28,6 +28,7 @@ void powerOff(Machine::State& m) {
 }
 
 void processorEntry(Machine::State* m, Program program) {
+    pthread_setname_np(pthread_self(), "processor");
     if (m->settings.clock == Clock::real) {
         startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed));
     }
@@ -66,7 +67,7 @@ void waitForTickOrKey(Machine::State& m) {
             m.processor.idle = true;
             ++m.processor.idleEntries;
         }
-        m.processor.changed.notify_all();
+        m.processor.idleOrEnd.notify_all();
         sigset_t during = previous;
         sigdelset(&during, tickSignal());
         sigdelset(&during, wakeSignal());

@@ -1,7 +1,8 @@
 #include "platform/trace.h"
 
-#include <poll.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -178,6 +179,7 @@ Trace::Trace(int fd, bool keep) : enabled_(fd >= 0 || keep), fd_(fd), keep_(keep
     }
     writer_ = std::thread([this] {
         setMachineSignalsBlocked(true);  // the tick goes to the processor only
+        pthread_setname_np(pthread_self(), "trace-writer");
         writerLoop();
     });
 }

@@ -131,7 +131,7 @@ class Trace {
     std::atomic<bool> writerSleeping_{false};
     std::atomic<bool> stopping_{false};
     int wakePipe_[2] = {-1, -1};  // read end, write end
-    std::mutex linesMutex_;  // guards lines_ and delivered_; writer and flush() only
+    std::mutex linesMutex_;       // guards lines_ and delivered_; writer and flush() only
     std::condition_variable written_;
     std::vector<std::string> lines_;
     uint64_t delivered_ = 0;  // records written out and kept

@@ -13,9 +13,9 @@ constexpr uint16_t VESA_MODE_NUMBER_BITS = 0x1FF;
 
 void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
-    mapWindow(video, 0);
-    video.mode.store(mode, std::memory_order_relaxed);
-    video.generation.fetch_add(1, std::memory_order_relaxed);
+    moveWindow(video, 0);
+    video.mode.store(mode, std::memory_order_release);
+    video.generation.fetch_add(1, std::memory_order_release);
 }
 
 // The registers a VESA function takes, for the trace.
@@ -43,8 +43,8 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
             return {vesaInputs(0x02), REG_AX};
         case 0x05:  // BH=0: set window BL to position DX; only window A
             if (regs.bx == 0 && regs.dx < WINDOW_POSITIONS) {
-                mapWindow(video, static_cast<uint8_t>(regs.dx));
-                video.generation.fetch_add(1, std::memory_order_relaxed);
+                moveWindow(video, static_cast<uint8_t>(regs.dx));
+                video.windowMoves.fetch_add(1, std::memory_order_relaxed);
                 regs.ax = VESA_OK;
             } else {
                 regs.ax = VESA_FAILED;

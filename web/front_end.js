@@ -27,7 +27,8 @@
 
   // The running viewer's module; null between runs.
   let viewer = null;
-  let drawnGeneration = -1;
+  let drawnHint = -1;
+  const drawnPixels = new Uint8Array(WIDTH * HEIGHT);
   let scale = 1;
 
   // For tests and figures: when the first page reached the canvas (ms since
@@ -77,6 +78,7 @@
     }
     const pixels = heap.subarray(screen + SCREEN_PIXELS_OFFSET,
                                  screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
+    drawnPixels.set(pixels);
     for (let i = 0; i < pixels.length; i++) imagePixels[i] = palette[pixels[i]];
     context.putImageData(image, 0, 0);
     window.folioPage.frames++;
@@ -88,11 +90,11 @@
   }
 
   // The viewer is about to wait: the screen may have changed since it last
-  // did. Drawn at the browser's next refresh, only when it has.
+  // did. Drawn at the browser's next refresh, only when it may have.
   let frameRequested = false;
   function onViewerWait() {
     if (frameRequested || viewer === null) return;
-    if (viewer._folio_display_generation() !== drawnGeneration) {
+    if (viewer._folio_screen_hint() !== drawnHint) {
       frameRequested = true;
       requestAnimationFrame(refresh);
     }
@@ -101,8 +103,21 @@
   function refresh() {
     frameRequested = false;
     if (viewer === null) return;
-    drawnGeneration = viewer._folio_display_generation();
+    drawnHint = viewer._folio_screen_hint();
     draw();
+  }
+
+  // Display memory written through a window that has not moved since the
+  // last frame gives no hint: once a second the pixels themselves are compared.
+  function lookAgain() {
+    if (viewer === null || frameRequested) return;
+    const screen = viewer._folio_copy_screen();
+    const pixels = viewer.HEAPU8.subarray(screen + SCREEN_PIXELS_OFFSET,
+                                          screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
+    if (pixels.some((pixel, i) => pixel !== drawnPixels[i])) {
+      frameRequested = true;
+      requestAnimationFrame(refresh);
+    }
   }
 
   function pointerAt(event) {
@@ -165,7 +180,7 @@
   async function open(createViewer, code, book, bookTime) {
     message.style.display = "none";
     canvas.style.display = "block";
-    drawnGeneration = -1;
+    drawnHint = -1;
     drawBlack();
     const module = await createViewer({
       wasmBinary: code,
@@ -189,6 +204,7 @@
     }
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
     addEventListener("keydown", onKey);
+    setInterval(lookAgain, 1000);
     const bookElement = document.getElementById("book");
     const bookTime = Number(bookElement.dataset.time);
     const [loader, code, book] = await Promise.all(

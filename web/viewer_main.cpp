@@ -114,9 +114,12 @@ EMSCRIPTEN_KEEPALIVE int folio_extended_key(int key, int shift, int ctrl, int al
                                              modifiersOf(shift, ctrl, alt)));
 }
 
-// The display generation: a change means the screen may have changed.
-EMSCRIPTEN_KEEPALIVE uint32_t folio_display_generation() {
-    return machine != nullptr ? static_cast<uint32_t>(machine->displayGeneration()) : 0;
+// Changes whenever the screen may have changed: a mode set, a DAC write, or
+// a window move, which comes before the program draws through the window.
+EMSCRIPTEN_KEEPALIVE uint32_t folio_screen_hint() {
+    return machine != nullptr
+               ? static_cast<uint32_t>(machine->displayGeneration() + machine->windowMoves())
+               : 0;
 }
 
 // The screen as a monitor sees it, copied now: generation, mode number, the

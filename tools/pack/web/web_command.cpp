@@ -73,9 +73,17 @@ std::string defaultTitle(const std::string& data) {
 }  // namespace
 
 int webCommand(Arguments args) {
-    auto line = inspect::parseCommandLine(args, USAGE, {"-o", "--title"}, {}, 1);
+    static constexpr const char HELP[] =
+        "  makes one web page that holds the viewer, its front end and the book;\n"
+        "  it opens from disk or from any web server and fetches nothing\n"
+        "  -o FILE.html     the page to write\n"
+        "  --title TITLE    the page's title (default: the name of the book's folder)\n";
+    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o", "--title"}, {}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     const std::optional<std::string> output = line->value("-o");
     if (!output) {
