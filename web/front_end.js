@@ -35,9 +35,9 @@
   // navigation), frames drawn, and how the last run ended.
   window.folioPage = { firstFrameMs: null, ended: null, frames: 0 };
 
-  function bytesOf(id) {
-    const text = document.getElementById(id).textContent.trim();
-    const binary = atob(text);
+  function bytesOf(base64) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);
+    const binary = atob(base64);
     const bytes = new Uint8Array(binary.length);
     for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
     return bytes;
@@ -205,10 +205,10 @@
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
     addEventListener("keydown", onKey);
     setInterval(lookAgain, 1000);
-    const bookElement = document.getElementById("book");
-    const bookTime = Number(bookElement.dataset.time);
+    const parts = window.folioParts;
+    const bookTime = parts.bookTime;
     const [loader, code, book] = await Promise.all(
-      ["viewer-loader", "viewer-code", "book"].map((id) => inflate(bytesOf(id))));
+      [parts.loader, parts.code, parts.book].map((base64) => inflate(bytesOf(base64))));
     const createViewer = new Function(new TextDecoder().decode(loader) +
                                       "\nreturn createFolioViewer;")();
     reopen.addEventListener("click", () => open(createViewer, code, book, bookTime));

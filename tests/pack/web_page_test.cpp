@@ -139,7 +139,7 @@ TEST_F(WebCommand, WritesOnePageTitledAfterTheFolderAndSaysSo) {
     EXPECT_EQ(filesIn(dir_.path()), before + 1) << "no temporary file left behind";
     const std::string page = contents(html);
     EXPECT_NE(page.find("<title>garden</title>"), std::string::npos);
-    EXPECT_NE(page.find("data-time=\"795175200\""), std::string::npos);
+    EXPECT_NE(page.find("bookTime: 795175200,"), std::string::npos);
     EXPECT_EQ(page.find('@' + std::string("BOOK@")), std::string::npos);
 
     ASSERT_EQ(run({data_, "-o", html, "--title", "A <walk>"}), 0) << "replaces its own page";
@@ -158,7 +158,7 @@ TEST_F(WebCommand, WarnsOfABookTheViewerRefusesAndStillMakesItsPage) {
     EXPECT_NE(warning.find("warning: the viewer refuses"), std::string::npos) << warning;
     EXPECT_NE(warning.find("1700000000"), std::string::npos) << warning;
     EXPECT_NE(warning.find("\"Program is corrupted.\""), std::string::npos) << warning;
-    EXPECT_NE(contents(html).find("data-time=\"1700000000\""), std::string::npos);
+    EXPECT_NE(contents(html).find("bookTime: 1700000000,"), std::string::npos);
 }
 
 TEST_F(WebCommand, RefusesOutputsItMustNotReplace) {
