@@ -114,9 +114,12 @@
     const screen = viewer._folio_copy_screen();
     const pixels = viewer.HEAPU8.subarray(screen + SCREEN_PIXELS_OFFSET,
                                           screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
-    if (pixels.some((pixel, i) => pixel !== drawnPixels[i])) {
-      frameRequested = true;
-      requestAnimationFrame(refresh);
+    for (let i = 0; i < pixels.length; i++) {
+      if (pixels[i] !== drawnPixels[i]) {
+        frameRequested = true;
+        requestAnimationFrame(refresh);
+        return;
+      }
     }
   }
 
@@ -180,6 +183,7 @@
   async function open(createViewer, code, book, bookTime) {
     message.style.display = "none";
     canvas.style.display = "block";
+    window.folioPage.ended = null;
     drawnHint = -1;
     drawBlack();
     const module = await createViewer({

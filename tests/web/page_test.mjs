@@ -209,7 +209,7 @@ test("a key ends the viewer and the book opens again", async () => {
     "The book is closed.");
   assert.equal(await page.evaluate(`document.getElementById("reopen").hidden`), false);
   await page.evaluate(`document.getElementById("reopen").click()`);
-  await page.waitFor(`window.folioPage.ended === null ||
+  await page.waitFor(`window.folioPage.ended === null &&
     document.getElementById("screen").style.display === "block"`);
   await waitForScreen(render(0), "page 0 again");
 });

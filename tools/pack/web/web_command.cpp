@@ -103,7 +103,7 @@ int webCommand(Arguments args) {
         const web::PageParts parts = readViewer(files);
         if (auto why = refusal(inspect::readBook(book), time)) {
             std::fprintf(stderr,
-                         "folio-pack: warning: the viewer refuses %s: %s; the page will show "
+                         "folio-pack web: warning: the viewer refuses %s: %s; the page will show "
                          "\"Program is corrupted.\"\n",
                          data.c_str(), why->c_str());
         }
@@ -112,8 +112,8 @@ int webCommand(Arguments args) {
         output::writeFile(*output,
                           std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
                           output::Options{inputs});
-        std::printf("folio-pack: wrote %s (%zu bytes: the viewer and \"%s\", %zu bytes of book)\n",
-                    output->c_str(), page.size(), title.c_str(), book.size());
+        std::printf("wrote %s: \"%s\", %zu bytes with the viewer (the book: %zu bytes)\n",
+                    output->c_str(), title.c_str(), page.size(), book.size());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "folio-pack: %s\n", error.what());
         return 1;
