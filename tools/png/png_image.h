@@ -47,6 +47,9 @@ Image decode(std::span<const uint8_t> bytes, const std::string& name, const Size
 // name says which picture in an error.
 std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
                                const std::string& name);
+// RGBA, 8 bits per component, alpha straight (not premultiplied).
+std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                                const std::string& name);
 // One byte per pixel into a palette of up to 256 colours.
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,

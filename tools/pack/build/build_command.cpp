@@ -149,9 +149,9 @@ int buildCommand(Arguments args) {
             std::fputs(BUILD_USAGE, stdout);
             return 0;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage(BUILD_USAGE, "unknown option '" + std::string(arg) + "'");
+            return usage(BUILD_USAGE, "unknown option " + std::string(arg));
         } else if (manifestPath) {
-            return usage(BUILD_USAGE, "one manifest only ('" + std::string(arg) + "' is extra)");
+            return usage(BUILD_USAGE, "one manifest only (\"" + std::string(arg) + "\" is extra)");
         } else {
             manifestPath = std::string(arg);
         }
@@ -189,7 +189,7 @@ int stampCommand(Arguments args) {
         return usage(STAMP_USAGE, args.empty() ? "stamp needs a file" : "stamp takes one file");
     std::string path = args[0];
     if (std::string_view(path).starts_with("-")) {
-        return usage(STAMP_USAGE, "unknown option '" + path + "'");
+        return usage(STAMP_USAGE, "unknown option " + path);
     }
     try {
         book::stamp(path);
