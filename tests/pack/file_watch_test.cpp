@@ -21,6 +21,11 @@ class FileWatch : public testing::Test {
     void SetUp() override {
         ASSERT_EQ(pipe(stop_), 0);
         dir_.write("book.toml", "one");
+        // Long before the first build, so that it is not taken for a change
+        // made during it.
+        std::filesystem::last_write_time(
+            dir_.file("book.toml"),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
     void TearDown() override {
         if (watcher_.joinable()) {

@@ -209,7 +209,14 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
     for (size_t k = 0; k < m.pages.size(); ++k) {
         const ManifestPage& page = m.pages[k];
         book::Page& made = out.pages[k];
-        if (page.text && !page.text->empty()) {
+        if (page.textBytes) {
+            if (!m.exact) {
+                throw errorAt(m.path, page.textBytesLine,
+                              "'text_bytes' needs exact = true in [book]: its bytes are glyph "
+                              "numbers of the font as it stands");
+            }
+            made.text = *page.textBytes;
+        } else if (page.text && !page.text->empty()) {
             TextWarning warn;
             if (options.warn) {
                 warn = [&](const TextError& w) {
