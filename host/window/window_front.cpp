@@ -108,12 +108,25 @@ struct SdlDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
+
+// The part of the output that rows first .. end - 1 of the screen cover,
+// clipped to the output.
+SDL_Rect outputRows(const Placement& placement, int first, int end, int outputWidth,
+                    int outputHeight) {
+    SDL_Rect rows{placement.x, placement.y + first * placement.scale, placement.width,
+                  (end - first) * placement.scale};
+    SDL_Rect output{0, 0, outputWidth, outputHeight};
+    SDL_Rect clipped{};
+    return SDL_IntersectRect(&rows, &output, &clipped) ? clipped : SDL_Rect{};
+}
 
 class Window {
   public:
     explicit Window(Session& session) : session_(session) {}
     ~Window() {
+        picture_.reset();
         texture_.reset();
         renderer_.reset();
         window_.reset();
@@ -128,15 +141,34 @@ class Window {
     int run();
 
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the viewer, and the script's thread when there is a script.
+    void startRun();
+    // Waits for window events until the next check is due, and handles them.
+    void takeEvents();
+    // Plans the next check from how quiet things are; whether this check
+    // looks at display memory.
+    bool planNextCheck(Clock::time_point now);
+    // Shows what the machine shows and follows the end of its run; the
+    // status to return when folio is to end.
+    std::optional<int> followMachine(Clock::time_point now, bool lookAtContent);
     void handle(const SDL_Event& event);
-    // screenChanged: ScreenChanges has new rows for the texture.
-    void present(bool screenChanged);
+    // screenChanged: ScreenChanges has new rows for the picture. whole: the
+    // window's every pixel is to be drawn again (shown, exposed, resized).
+    void present(bool screenChanged, bool whole);
+    // The software way: rows first .. end - 1 into the window's surface.
+    void presentOnSurface(int first, int end, bool whole);
     void moveMouse(int windowX, int windowY);
 
     Session& session_;
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
     std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+    // Where no graphics processor draws: pixels_ as a surface, blitted into
+    // the window's own surface without a renderer, so that only the changed
+    // rows are scaled and sent to the display server.
+    std::unique_ptr<SDL_Surface, SdlDeleter> picture_;
     ScreenChanges changes_;
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
     PresentLog log_;
@@ -146,6 +178,15 @@ class Window {
     bool sawPicture_ = false;
     uint16_t buttons_ = 0;
     std::atomic<uint64_t> scriptCommands_{0};  // written by the script's thread
+
+    // The loop of run(), main thread only.
+    std::thread scriptThread_;
+    bool running_ = true;  // a viewer runs, or its end has not been followed yet
+    int status_ = 0;
+    Clock::time_point nextCheck_;
+    Clock::time_point lastActivity_;
+    Clock::time_point lastContentLook_;
+    uint64_t scriptCommandsSeen_ = 0;
 };
 
 bool Window::open() {
@@ -191,10 +232,17 @@ bool Window::open() {
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
         if (renderer_ && onSoftwareOpenGl(renderer_.get())) {
             // OpenGL drawn by the processor costs several times what SDL's own
-            // blitter does for one 640 x 480 picture.
+            // blitter does for one 640 x 480 picture; and a renderer sends
+            // the whole window on every present.
             renderer_.reset();
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+            picture_.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+                pixels_.data(), SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, 32, SCREEN_PIXELS_WIDE * 4,
+                SDL_PIXELFORMAT_RGB888));
+            if (picture_ && SDL_GetWindowSurface(window_.get()) != nullptr) {
+                SDL_ShowWindow(window_.get());
+                return true;
+            }
         }
     }
     if (renderer_) {
@@ -271,15 +319,24 @@ void Window::handle(const SDL_Event& event) {
     }
 }
 
-void Window::present(bool screenChanged) {
+void Window::present(bool screenChanged, bool whole) {
+    int first = 0, end = 0;
+    if (screenChanged) {
+        // Only the rows that changed: a moving pointer changes a few dozen.
+        first = changes_.firstRow();
+        end = changes_.endRow();
+        convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
+                            pixels_.data(), first, end);
+    }
+    if (picture_) {
+        presentOnSurface(first, end, whole);
+        log_.presented(pixels_);
+        return;
+    }
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     placement_ = placePicture(width, height);
-    if (screenChanged) {
-        // Only the rows that changed: a moving pointer changes a few dozen.
-        int first = changes_.firstRow(), end = changes_.endRow();
-        convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
-                            pixels_.data(), first, end);
+    if (end > first) {
         SDL_Rect rows{0, first, SCREEN_PIXELS_WIDE, end - first};
         SDL_UpdateTexture(texture_.get(), &rows, pixels_.data() + first * SCREEN_PIXELS_WIDE,
                           SCREEN_PIXELS_WIDE * 4);
@@ -292,113 +349,154 @@ void Window::present(bool screenChanged) {
     log_.presented(pixels_);
 }
 
+void Window::presentOnSurface(int first, int end, bool whole) {
+    // Fetched each time: a resize replaces the window's surface.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr) {
+        return;
+    }
+    placement_ = placePicture(surface->w, surface->h);
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        first = 0;
+        end = SCREEN_PIXELS_HIGH;
+    }
+    if (end <= first) {
+        return;
+    }
+    SDL_Rect from{0, first, SCREEN_PIXELS_WIDE, end - first};
+    SDL_Rect to{placement_.x, placement_.y + first * placement_.scale, placement_.width,
+                (end - first) * placement_.scale};
+    SDL_BlitScaled(picture_.get(), &from, surface, &to);
+    SDL_Rect sent = whole ? SDL_Rect{0, 0, surface->w, surface->h}
+                          : outputRows(placement_, first, end, surface->w, surface->h);
+    if (sent.w > 0 && sent.h > 0) {
+        SDL_UpdateWindowSurfaceRects(window_.get(), &sent, 1);
+    }
+}
+
+void Window::startRun() {
+    session_.startViewer();
+    changes_.forget();
+    sawPicture_ = false;
+    if (session_.script()) {
+        scriptThread_ = startHostThread("script", [this] {
+            platform::Machine& machine = session_.machine();
+            machine.waitUntilIdle();
+            runScript(*session_.script(), machine, [this] { ++scriptCommands_; });
+            if (!machine.hasEnded()) {
+                session_.requestEnd("the end of the script");
+            }
+        });
+    }
+}
+
+void Window::takeEvents() {
+    // Rounded up: a wait of 0 would spin until the check is due.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck_ - Clock::now());
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
+        handle(event);
+        while (SDL_PollEvent(&event)) {
+            handle(event);
+        }
+        lastActivity_ = Clock::now();
+        // A moving pointer sends an event per millisecond or more: take
+        // them in batches, a few milliseconds apart.
+        SDL_Delay(EVENT_BATCH_MS);
+    }
+}
+
+bool Window::planNextCheck(Clock::time_point now) {
+    if (uint64_t commands = scriptCommands_.load(); commands != scriptCommandsSeen_) {
+        scriptCommandsSeen_ = commands;
+        lastActivity_ = now;
+    }
+    bool quiet = now - lastActivity_ > QUIET_AFTER;
+    nextCheck_ = now + (quiet ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
+    bool lookAtContent = !quiet || now - lastContentLook_ >= QUIET_CONTENT_INTERVAL;
+    if (lookAtContent) {
+        lastContentLook_ = now;
+    }
+    return lookAtContent;
+}
+
+std::optional<int> Window::followMachine(Clock::time_point now, bool lookAtContent) {
+    platform::Machine& machine = session_.machine();
+    uint16_t mode = machine.modeNumber();
+    sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
+    // The viewer's own end: text mode after its picture closes the window.
+    if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
+        SDL_HideWindow(window_.get());
+    }
+    bool changed = changes_.changed(machine, lookAtContent);
+    if (changed || redraw_) {
+        present(changed, redraw_);
+        redraw_ = false;
+        lastActivity_ = now;
+    }
+    if (!machine.hasEnded()) {
+        return std::nullopt;
+    }
+    if (scriptThread_.joinable()) {
+        scriptThread_.join();
+    }
+    status_ = session_.finishRun();
+    Session::Next next = session_.afterRun(status_);
+    if (next == Session::Next::quit) {
+        return status_;
+    }
+    if (next == Session::Next::restart) {
+        startRun();
+    } else {
+        running_ = false;
+    }
+    return std::nullopt;
+}
+
 int Window::run() {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    if (picture_) {
+        SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+    } else {
+        SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    }
     placement_ = placePicture(width, height);
 
-    std::thread scriptThread;
-    auto startRun = [&] {
-        session_.startViewer();
-        changes_.forget();
-        sawPicture_ = false;
-        if (session_.script()) {
-            scriptThread = startHostThread([this] {
-                platform::Machine& machine = session_.machine();
-                machine.waitUntilIdle();
-                runScript(*session_.script(), machine, [this] { ++scriptCommands_; });
-                if (!machine.hasEnded()) {
-                    session_.requestEnd("the end of the script");
-                }
-            });
-        }
-    };
     startRun();
-    bool running = true;
-    int status = 0;
-    auto nextCheck = std::chrono::steady_clock::now();
-    auto lastActivity = nextCheck;
-    auto lastContentLook = nextCheck;
-    uint64_t scriptCommandsSeen = 0;
+    nextCheck_ = lastActivity_ = lastContentLook_ = Clock::now();
     while (true) {
-        // Rounded up: a wait of 0 would spin until the check is due.
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck -
-                                                                 std::chrono::steady_clock::now());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
-            handle(event);
-            while (SDL_PollEvent(&event)) {
-                handle(event);
-            }
-            lastActivity = std::chrono::steady_clock::now();
-            // A moving pointer sends an event per millisecond or more: take
-            // them in batches, a few milliseconds apart.
-            SDL_Delay(EVENT_BATCH_MS);
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (now < nextCheck) {
+        takeEvents();
+        auto now = Clock::now();
+        if (now < nextCheck_) {
             continue;
         }
-        if (uint64_t commands = scriptCommands_.load(); commands != scriptCommandsSeen) {
-            scriptCommandsSeen = commands;
-            lastActivity = now;
-        }
-        bool quiet = now - lastActivity > QUIET_AFTER;
-        nextCheck = now + (quiet ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
-        bool lookAtContent = !quiet || now - lastContentLook >= QUIET_CONTENT_INTERVAL;
-        if (lookAtContent) {
-            lastContentLook = now;
-        }
-        if (running) {
-            platform::Machine& machine = session_.machine();
-            uint16_t mode = machine.modeNumber();
-            sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
-            // The viewer's own end: text mode after its picture closes the window.
-            if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
-                SDL_HideWindow(window_.get());
-            }
-            bool changed = changes_.changed(machine, lookAtContent);
-            if (changed || redraw_) {
-                redraw_ = false;
-                present(changed);
-                lastActivity = now;
-            }
-            if (machine.hasEnded()) {
-                if (scriptThread.joinable()) {
-                    scriptThread.join();
-                }
-                status = session_.finishRun();
-                Session::Next next = session_.afterRun(status);
-                if (next == Session::Next::quit) {
-                    return status;
-                }
-                if (next == Session::Next::restart) {
-                    startRun();
-                } else {
-                    running = false;
-                }
+        bool lookAtContent = planNextCheck(now);
+        if (running_) {
+            if (std::optional<int> end = followMachine(now, lookAtContent)) {
+                return *end;
             }
         } else if (std::optional<Session::Next> next = session_.pendingRequest()) {
             if (*next == Session::Next::quit) {
-                return status;
+                return status_;
             }
-            running = true;
+            running_ = true;
             startRun();
         } else if (redraw_) {
+            present(false, true);
             redraw_ = false;
-            present(false);
         }
     }
 }
 
 }  // namespace
 
-int runWindow(Session& session) {
-    Window window(session);
+}  // namespace host
+
+extern "C" int folioRunWindow(host::Session& session) {
+    host::Window window(session);
     if (!window.open()) {
-        return NO_WINDOW_STATUS;
+        return host::NO_WINDOW_STATUS;
     }
     return window.run();
 }
-
-}  // namespace host

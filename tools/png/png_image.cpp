@@ -33,6 +33,68 @@ File openFile(const std::string& path, const char* mode) {
 
 void onWarning(png_structp, png_const_charp) {}
 
+// The rest of the image, rows of stride bytes from pixels on.
+void readRows(png_structp ptr, uint8_t* pixels, size_t stride, uint32_t height) {
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows[y] = pixels + static_cast<size_t>(y) * stride;
+    }
+    png_read_image(ptr, rows.data());
+    png_read_end(ptr, nullptr);
+}
+
+// A palette image: its palette with alpha per entry, one index per pixel,
+// and the colours those give.
+void readIndexed(png_structp ptr, png_infop info, int bitDepth, Image& image) {
+    image.indexed = true;
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(ptr, info, &entries, &count);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p unused = nullptr;
+    if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
+        png_get_tRNS(ptr, info, &alphas, &alphaCount, &unused);
+    }
+    for (int i = 0; i < count; ++i) {
+        uint8_t alpha = i < alphaCount ? alphas[i] : 255;
+        image.palette.push_back({entries[i].red, entries[i].green, entries[i].blue, alpha});
+    }
+    if (bitDepth < 8) {
+        png_set_packing(ptr);
+    }
+    png_read_update_info(ptr, info);
+    image.indices.resize(static_cast<size_t>(image.width) * image.height);
+    readRows(ptr, image.indices.data(), image.width, image.height);
+    image.rgba.resize(image.indices.size() * 4);
+    for (size_t i = 0; i < image.indices.size(); ++i) {
+        uint8_t index = image.indices[i];
+        std::array<uint8_t, 4> colour =
+            index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 4>{};
+        std::memcpy(&image.rgba[i * 4], colour.data(), 4);
+    }
+}
+
+// Any other image, turned into 8-bit RGBA by the library.
+void readAsRgba(png_structp ptr, png_infop info, int colourType, int bitDepth, Image& image) {
+    if (bitDepth == 16) {
+        png_set_strip_16(ptr);
+    }
+    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        png_set_gray_to_rgb(ptr);
+        if (bitDepth < 8) {
+            png_set_expand_gray_1_2_4_to_8(ptr);
+        }
+    }
+    if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
+        png_set_tRNS_to_alpha(ptr);
+    }
+    png_set_filler(ptr, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(ptr, info);
+    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+    readRows(ptr, image.rgba.data(), static_cast<size_t>(image.width) * 4, image.height);
+}
+
 }  // namespace
 
 namespace {
@@ -70,62 +132,10 @@ Image decodeFrom(png_structp ptr, png_infop info, const std::string& name, const
     int bitDepth = png_get_bit_depth(ptr, info);
 
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        image.indexed = true;
-        png_colorp entries = nullptr;
-        int count = 0;
-        png_get_PLTE(ptr, info, &entries, &count);
-        png_bytep alphas = nullptr;
-        int alphaCount = 0;
-        png_color_16p unused = nullptr;
-        if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
-            png_get_tRNS(ptr, info, &alphas, &alphaCount, &unused);
-        }
-        for (int i = 0; i < count; ++i) {
-            uint8_t alpha = i < alphaCount ? alphas[i] : 255;
-            image.palette.push_back({entries[i].red, entries[i].green, entries[i].blue, alpha});
-        }
-        if (bitDepth < 8) {
-            png_set_packing(ptr);
-        }
-        png_read_update_info(ptr, info);
-        image.indices.resize(static_cast<size_t>(image.width) * image.height);
-        std::vector<png_bytep> rows(image.height);
-        for (uint32_t y = 0; y < image.height; ++y) {
-            rows[y] = image.indices.data() + static_cast<size_t>(y) * image.width;
-        }
-        png_read_image(ptr, rows.data());
-        png_read_end(ptr, nullptr);
-        image.rgba.resize(image.indices.size() * 4);
-        for (size_t i = 0; i < image.indices.size(); ++i) {
-            uint8_t index = image.indices[i];
-            std::array<uint8_t, 4> colour =
-                index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 4>{};
-            std::memcpy(&image.rgba[i * 4], colour.data(), 4);
-        }
-        return image;
+        readIndexed(ptr, info, bitDepth, image);
+    } else {
+        readAsRgba(ptr, info, colourType, bitDepth, image);
     }
-
-    if (bitDepth == 16) {
-        png_set_strip_16(ptr);
-    }
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        png_set_gray_to_rgb(ptr);
-        if (bitDepth < 8) {
-            png_set_expand_gray_1_2_4_to_8(ptr);
-        }
-    }
-    if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
-        png_set_tRNS_to_alpha(ptr);
-    }
-    png_set_filler(ptr, 0xFF, PNG_FILLER_AFTER);
-    png_read_update_info(ptr, info);
-    image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    std::vector<png_bytep> rows(image.height);
-    for (uint32_t y = 0; y < image.height; ++y) {
-        rows[y] = image.rgba.data() + static_cast<size_t>(y) * image.width * 4;
-    }
-    png_read_image(ptr, rows.data());
-    png_read_end(ptr, nullptr);
     return image;
 }
 
@@ -189,9 +199,11 @@ void appendBytes(png_structp ptr, png_bytep data, png_size_t length) {
 
 void noFlush(png_structp) {}
 
+constexpr int FAST_LEVEL = 1;  // Z_BEST_SPEED
+
 std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t height,
                             int colourType, const uint8_t* pixels, size_t rowBytes,
-                            const std::vector<Rgb>* palette) {
+                            const std::vector<Rgb>* palette, Compression compression) {
     Encoded encoded{&name, {}};
     png_structp ptr =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoded, onEncodeError, onWarning);
@@ -203,6 +215,13 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
     } guard{&ptr, &info};
 
     png_set_write_fn(ptr, &encoded, appendBytes, noFlush);
+    if (compression == Compression::fast) {
+        // zlib's fastest level, and one filter instead of trying all five on
+        // every row: none for palette indices, which filters do not help.
+        png_set_compression_level(ptr, FAST_LEVEL);
+        png_set_filter(ptr, PNG_FILTER_TYPE_BASE,
+                       colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+    }
     png_set_IHDR(ptr, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> entries;
@@ -232,12 +251,12 @@ void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
 }  // namespace
 
 std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
-                               const std::string& name) {
+                               const std::string& name, Compression compression) {
     if (rgb.size() != static_cast<size_t>(width) * height * 3) {
         throw Error(name + ": picture size does not match its pixels");
     }
     return encode(name, width, height, PNG_COLOR_TYPE_RGB, rgb.data(),
-                  static_cast<size_t>(width) * 3, nullptr);
+                  static_cast<size_t>(width) * 3, nullptr, compression);
 }
 
 std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
@@ -246,28 +265,31 @@ std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vect
         throw Error(name + ": picture size does not match its pixels");
     }
     return encode(name, width, height, PNG_COLOR_TYPE_RGB_ALPHA, rgba.data(),
-                  static_cast<size_t>(width) * 4, nullptr);
+                  static_cast<size_t>(width) * 4, nullptr, Compression::smallest);
 }
 
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,
-                                   const std::vector<Rgb>& palette, const std::string& name) {
+                                   const std::vector<Rgb>& palette, const std::string& name,
+                                   Compression compression) {
     if (indices.size() != static_cast<size_t>(width) * height || palette.empty() ||
         palette.size() > 256) {
         throw Error(name + ": picture size or palette does not fit");
     }
-    return encode(name, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette);
+    return encode(name, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette,
+                  compression);
 }
 
 void writeRgb(const std::string& path, uint32_t width, uint32_t height,
-              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs) {
-    writeEncoded(path, encodeRgb(width, height, rgb, path), inputs);
+              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs,
+              Compression compression) {
+    writeEncoded(path, encodeRgb(width, height, rgb, path, compression), inputs);
 }
 
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
-                  const std::vector<std::string>& inputs) {
-    writeEncoded(path, encodeIndexed(width, height, indices, palette, path), inputs);
+                  const std::vector<std::string>& inputs, Compression compression) {
+    writeEncoded(path, encodeIndexed(width, height, indices, palette, path, compression), inputs);
 }
 
 }  // namespace png
