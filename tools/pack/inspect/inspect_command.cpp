@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
@@ -43,7 +44,8 @@ void printPage(const inspect::BookFile& file, size_t k) {
         std::printf("  text: none\n");
     } else {
         inspect::TextView view = inspect::viewText(*page.text);
-        std::printf("  text: %zu bytes, %zu rows\n", page.text->size(), view.lines.size());
+        std::printf("  text: %s, %s\n", pack::counted(page.text->size(), "byte").c_str(),
+                    pack::counted(view.lines.size(), "row").c_str());
         for (const std::string& line : view.lines) {
             std::printf("    | %s\n", line.c_str());
         }
@@ -108,8 +110,8 @@ int inspectCommand(Arguments args) {
         std::printf("%s\n", text.c_str());
         return 0;
     }
-    std::printf("%s: %lld bytes, page count %d\n", path.c_str(),
-                static_cast<long long>(file.fileSize), file.storedPageCount);
+    std::printf("%s: %s, page count %d\n", path.c_str(),
+                pack::counted(file.fileSize, "byte").c_str(), file.storedPageCount);
     std::printf("page offsets:");
     for (const inspect::PageRecord& record : file.pages) {
         std::printf(" %d", record.offset);
