@@ -2,6 +2,7 @@
 
 #include "platform/display_memory.h"
 #include "platform/machine.h"
+#include "platform/processor.h"
 
 namespace platform {
 namespace {
@@ -15,7 +16,7 @@ void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
     moveWindow(video, 0);
     video.mode.store(mode, std::memory_order_release);
-    video.generation.fetch_add(1, std::memory_order_release);
+    announceDisplayChange(video);
 }
 
 // The registers a VESA function takes, for the trace.
@@ -56,6 +57,17 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
 }
 
 }  // namespace
+
+void announceDisplayChange(VideoAdapter& video) {
+    std::atomic<uint64_t>& changes =
+        inTickInterrupt() ? video.interruptChanges : video.mainFlowChanges;
+    changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+uint64_t displayGeneration(const VideoAdapter& video) {
+    return video.mainFlowChanges.load(std::memory_order_acquire) +
+           video.interruptChanges.load(std::memory_order_acquire);
+}
 
 ServiceLine videoBios(VideoAdapter& video, pc::Registers& regs) {
     switch (pc::highByte(regs.ax)) {

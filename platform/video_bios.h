@@ -29,12 +29,18 @@ struct VideoAdapter {
     std::atomic<uint16_t> mode{0x03};
     std::atomic<uint8_t> windowPosition{0};
     // Bumped by mode sets and DAC writes, the changes a monitor shows without
-    // a write to display memory; read by the host. A window move shows
-    // nothing new. Each bump is a release after the change it announces, and
-    // the host reads it with acquire before it copies the DAC or the mode: a
-    // host that sees a generation sees every change made before it, on any
-    // processor.
-    std::atomic<uint64_t> generation{0};
+    // a write to display memory; read by the host as their sum, the display
+    // generation. A window move shows nothing new. Each bump is a release
+    // after the change it announces, and the host reads both with acquire
+    // before it copies the DAC or the mode: a host that sees a generation
+    // sees every change made before it, on any processor.
+    //
+    // Two counters, one for the main flow and one for the tick interrupt
+    // (which runs between two of the main flow's steps on the same thread):
+    // each has one writer, so a bump is a load and a store, not a locked add
+    // on each of the 1,536 DAC writes of a page.
+    std::atomic<uint64_t> mainFlowChanges{0};
+    std::atomic<uint64_t> interruptChanges{0};
     // Window moves: the program is about to draw, or has drawn, through the
     // window. Bumped by the BIOS, read by a host that looks at display memory
     // only when it may have changed.
@@ -45,6 +51,12 @@ struct VideoAdapter {
 // inaccessible, so a write past the window's 64 KB, or through the address of
 // a window since moved, faults where it happens.
 constexpr bool DISPLAY_WINDOW_GUARDED = FOLIO_GUARDED_DISPLAY_WINDOW != 0;
+
+// Announces a change of what the screen shows, made just before. From the
+// processor thread (main flow or tick interrupt) or a test's own thread.
+void announceDisplayChange(VideoAdapter& video);
+// The sum of the changes announced; an acquire.
+uint64_t displayGeneration(const VideoAdapter& video);
 
 // INT 10h.
 ServiceLine videoBios(VideoAdapter& video, pc::Registers& regs);
