@@ -143,7 +143,11 @@ std::variant<Script, ScriptError> loadScript(const std::string& path,
     if (in.bad()) {
         return ScriptError{0, "cannot be read"};
     }
-    return parseScript(text.str(), baseDirectory);
+    auto parsed = parseScript(text.str(), baseDirectory);
+    if (auto* script = std::get_if<Script>(&parsed)) {
+        script->source = path;
+    }
+    return parsed;
 }
 
 }  // namespace host

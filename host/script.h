@@ -35,6 +35,7 @@ struct Command {
 
 struct Script {
     std::vector<Command> commands;
+    std::string source;  // the file it was read from, if any: never written over
 };
 
 struct ScriptError {

@@ -35,7 +35,8 @@ bool runScript(const Script& script, platform::Machine& machine,
                 }
                 break;
             case Command::Kind::snapshot:
-                if (std::string error = writeSnapshot(machine, command.file); !error.empty()) {
+                if (std::string error = writeSnapshot(machine, command.file, {script.source});
+                    !error.empty()) {
                     std::fprintf(stderr, "folio: script line %d: snapshot %s: %s\n", command.line,
                                  command.file.c_str(), error.c_str());
                     allWritten = false;

@@ -1,5 +1,9 @@
 #include "host/snapshot.h"
 
+#include <filesystem>
+
+#include "content/layout.h"
+
 #include "host/screen_image.h"
 #include "platform/machine.h"
 #include "tools/png/png_image.h"
@@ -21,9 +25,12 @@ std::vector<uint8_t> captureScreen(const platform::Machine& machine) {
     return rgb;
 }
 
-std::string writeSnapshot(const platform::Machine& machine, const std::string& path) {
+std::string writeSnapshot(const platform::Machine& machine, const std::string& path,
+                          std::vector<std::string> inputs) {
+    inputs.push_back(
+        (std::filesystem::path(machine.settings().directory) / DATA_FILE_NAME).string());
     try {
-        png::writeRgb(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, captureScreen(machine));
+        png::writeRgb(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, captureScreen(machine), inputs);
     } catch (const png::Error& error) {
         return error.what();
     }

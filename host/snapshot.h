@@ -14,7 +14,10 @@ namespace host {
 // The machine's screen as it looks now: 640 x 480 RGB, rows top first.
 std::vector<uint8_t> captureScreen(const platform::Machine& machine);
 
-// Writes the screen to path; empty on success, else what went wrong.
-std::string writeSnapshot(const platform::Machine& machine, const std::string& path);
+// Writes the screen to path as an output: atomically, never over a device,
+// the book's file or another of the inputs. Empty on success, else what went
+// wrong.
+std::string writeSnapshot(const platform::Machine& machine, const std::string& path,
+                          std::vector<std::string> inputs = {});
 
 }  // namespace host

@@ -14,6 +14,10 @@
 
 #include "content/layout.h"
 #include "folio_process.h"
+#include "host/headless.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "host/session.h"
 #include "test_books.h"
 #include "tools/book/book_writer.h"
 #include "tools/png/png_image.h"
@@ -269,28 +273,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, ThroughFolio, ::testing::ValuesIn(rows),
                          [](const auto& rowInfo) { return std::string(rowInfo.param.name); });
 
 // The book removed while the viewer shows page 0: the link is followed, but
-// page 0 stays on the screen. A snapshot into a pipe holds the script at the
-// right moment.
+// page 0 stays on the screen. In this process, so that the book can be
+// removed between two parts of the script.
 TEST(ThroughFolioWhileRunning, BookRemovedKeepsThePageShown) {
     std::string work = test_books::makeFolder("content-removed");
-    std::string bookFolder = work + "/book";
-    std::filesystem::create_directory(bookFolder);
-    book::writeFile(bookFolder + "/data", twoPages());
-    std::string pipe = work + "/hold.png";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::ofstream(work + "/script") << "wait 2\nsnapshot " << pipe << "\n" << clickScript(1, work);
+    book::writeFile(work + "/data", twoPages());
+    host::Options options;
+    options.book = work;
+    options.headless = true;
+    options.clock = host::ClockChoice::virtual_;
+    platform::Settings settings;
+    settings.clock = platform::Clock::virtual_;
+    settings.directory = work;
+    settings.standardOutputFd = -1;
+    auto shown = host::parseScript("wait 2\n", work);
+    auto clicked = host::parseScript(clickScript(1, work), work);
+    ASSERT_TRUE(std::holds_alternative<host::Script>(shown));
+    ASSERT_TRUE(std::holds_alternative<host::Script>(clicked));
 
-    folio_process::Child child(
-        {"--headless", "--clock", "virtual", "--script", work + "/script", bookFolder}, work);
-    {
-        std::ifstream hold(pipe, std::ios::binary);  // waits for the script to get there
-        std::filesystem::remove(bookFolder + "/data");
-        std::string drained((std::istreambuf_iterator<char>(hold)),
-                            std::istreambuf_iterator<char>());
-    }
-    folio_process::Result result = child.wait();
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "");
+    host::blockTerminationSignals();
+    host::Session session(options, settings, std::nullopt);
+    session.startViewer();
+    session.machine().waitUntilIdle();
+    host::runScript(std::get<host::Script>(shown), session.machine());
+    std::filesystem::remove(work + "/data");
+    EXPECT_TRUE(host::runScript(std::get<host::Script>(clicked), session.machine()));
+    session.requestEnd("the end of the script");
+    EXPECT_EQ(session.finishRun(), 0);
+    EXPECT_EQ(session.machine().standardOutput(), "");
     png::Image last = png::read(work + "/last.png");
     EXPECT_EQ(pixel(last, TOP_X, TOP_Y), onScreen(colourOf(0)));
     EXPECT_EQ(pixel(last, BOTTOM_X, BOTTOM_Y), onScreen(colourOf(0)));

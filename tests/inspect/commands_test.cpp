@@ -1,6 +1,9 @@
 // The commands as a user runs them: output, --json shape and exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <numeric>
 
@@ -112,6 +115,28 @@ TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
     EXPECT_EQ(run(pack::checkCommand, {folder + "/missing"}).status, 1);
     EXPECT_EQ(run(pack::checkCommand, {}).status, 2);
     EXPECT_EQ(run(pack::checkCommand, {faulty, "--bogus"}).status, 2);
+}
+
+// A picture written over the book it was drawn from would destroy it.
+TEST(PictureCommands, NeverWriteOverTheBookOrADevice) {
+    std::string folder = inspect_test::freshFolder("outputs");
+    std::string path = writeClean(folder);
+    std::string link = folder + "/link";
+    std::filesystem::create_symlink(path, link);
+    std::ifstream in(path, std::ios::binary);
+    const std::string before{std::istreambuf_iterator<char>(in), {}};
+    for (const std::string& out : {path, link, std::string("/dev/null")}) {
+        SCOPED_TRACE(out);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(pack::renderCommand, {path, "--page", "0", "-o", out}).status, 1);
+        EXPECT_EQ(run(pack::sheetCommand, {path, "-o", out}).status, 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("nothing was written"), std::string::npos) << said;
+    }
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), before);
+    EXPECT_EQ(run(pack::renderCommand, {path, "--page", "0", "-o", folder + "/page.png"}).status,
+              0);
 }
 
 TEST(GraphCommand, DrawsEveryLinkToThePageItShows) {

@@ -102,6 +102,30 @@ TEST_F(Commands, AFailedBuildLeavesTheEarlierBookAsItWas) {
     }
 }
 
+// -o naming a device, a folder or one of the build's own inputs is refused
+// before anything is read or written, and leaves it as it was.
+TEST_F(Commands, BuildWritesOnlyOverARegularFileThatIsNoInput) {
+    std::string picture = contents(dir_.file("p.png"));
+    std::string manifest = contents(dir_.file("book.toml"));
+    std::filesystem::create_directories(dir_.file("folder"));
+    const std::string outputs[] = {"/dev/null", dir_.file("folder"), dir_.file("p.png"),
+                                   dir_.file("book.toml"), dir_.file("test.psfu")};
+    for (const std::string& out : outputs) {
+        SCOPED_TRACE(out);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(buildCommand, {dir_.file("book.toml"), "-o", out}), 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("nothing was written"), std::string::npos) << said;
+    }
+    struct stat null {};
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.file("folder")));
+    EXPECT_EQ(contents(dir_.file("p.png")), picture);
+    EXPECT_EQ(contents(dir_.file("book.toml")), manifest);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file(DATA_FILE_NAME)));
+}
+
 TEST_F(Commands, UsageMistakesEndWithStatusTwo) {
     const std::vector<std::vector<std::string>> build = {{},
                                                          {"a.toml", "b.toml"},
@@ -128,9 +152,18 @@ TEST_F(Commands, StampGivesAFileTheBooksTimeAndNamesAMissingOne) {
     EXPECT_EQ(modified(copy), expectedDataTime);
     EXPECT_EQ(contents(copy), "any bytes");
 
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(run(stampCommand, {dir_.file("absent")}), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("absent"), std::string::npos);
+    const struct {
+        std::string path;
+        const char* says;
+    } refused[] = {{dir_.file("absent"), "no such file"},
+                   {dir_.path(), "a folder, not a book file"},
+                   {"/dev/null", "not a regular file"}};
+    for (const auto& r : refused) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(stampCommand, {r.path}), 1);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(r.path + ": " + r.says), std::string::npos) << said;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "folio_process.h"
 #include "host/headless.h"
@@ -116,12 +117,15 @@ TEST(NormalRun, BookIsTheFolderOrItsDataFile) {
 }
 
 // The script goes on and the viewer ends through its own path, but folio's
-// status says that a snapshot is missing.
+// status says that a snapshot is missing: a folder in its place, or the book.
 TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
     std::string work = test_books::makeFolder("snapshot-fails");
     test_books::writeBook(work, test_books::twoPageBook());
     std::filesystem::create_directories(work + "/taken.png");  // a folder in the file's place
+    std::ifstream original(work + "/data", std::ios::binary);
+    const std::string book{std::istreambuf_iterator<char>(original), {}};
     std::ofstream(work + "/script") << "wait 1\nsnapshot " << work << "/taken.png\n"
+                                    << "snapshot " << work << "/data\n"
                                     << "snapshot " << work << "/fine.png\n";
     folio_process::Result result =
         folio_process::run({"--headless", "--clock", "virtual", "--script", work + "/script",
@@ -131,6 +135,10 @@ TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find("script line 2: snapshot " + work + "/taken.png"), std::string::npos)
         << result.err;
+    EXPECT_NE(result.err.find("script line 3: snapshot " + work + "/data"), std::string::npos)
+        << result.err;
+    std::ifstream after(work + "/data", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), book);
     EXPECT_TRUE(std::filesystem::is_regular_file(work + "/fine.png"));
     expectShutdownOrder(folio_process::readLines(work + "/trace"));
     std::filesystem::remove_all(work);

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "tools/output/output_file.h"
+
 namespace book {
 
 namespace {
@@ -191,56 +193,28 @@ std::vector<int32_t> pageOffsets(const Book& book) {
     return offsetsOf(book);
 }
 
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        throw WriteError(systemError("cannot create a temporary file beside", path));
-    }
-    auto fail = [&](const std::string& what) {
-        std::string message = systemError(what, path);
-        close(fd);
-        unlink(temporary.c_str());
-        throw WriteError(message);
-    };
-
-    // An existing book keeps its permissions; a new one is readable by all.
-    struct stat existing {};
-    mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (fchmod(fd, mode) != 0) {
-        fail("cannot set the permissions of");
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("cannot write");
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        fail("cannot write");
-    }
-    // Stamped before the rename, so the book never appears without its time.
-    if (futimens(fd, StampTimes{}.times) != 0) {
-        fail("cannot stamp");
-    }
-    if (close(fd) != 0) {
-        std::string message = systemError("cannot write", path);
-        unlink(temporary.c_str());
-        throw WriteError(message);
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        std::string message = systemError("cannot replace", path);
-        unlink(temporary.c_str());
-        throw WriteError(message);
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+               const std::vector<std::string>& inputs) {
+    // Stamped before it takes its name, so the book never appears without its time.
+    StampTimes stamp;
+    try {
+        output::writeFile(path, bytes, {inputs, stamp.times});
+    } catch (const output::Error& error) {
+        throw WriteError(error.what());
     }
 }
 
 void stamp(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        throw WriteError(errno == ENOENT ? path + ": no such file"
+                                         : systemError("cannot stamp", path));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw WriteError(path + ": " +
+                         (S_ISDIR(status.st_mode) ? "a folder" : "not a regular file") +
+                         ", not a book file");
+    }
     if (utimensat(AT_FDCWD, path.c_str(), StampTimes{}.times, 0) != 0) {
         throw WriteError(systemError("cannot stamp", path));
     }

@@ -23,12 +23,13 @@ std::vector<uint8_t> serialize(const Book& book);
 // Where each page's block starts in serialize()'s output.
 std::vector<int32_t> pageOffsets(const Book& book);
 
-// Writes bytes to path through a temporary file beside it, renamed over path
-// only when complete, and stamps it with expectedDataTime. A failure leaves
-// any earlier file at path as it was. Throws WriteError.
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// Writes bytes to path as an output (tools/output: atomically, only over a
+// regular file that is none of the inputs) stamped with expectedDataTime. A
+// failure leaves any earlier file at path as it was. Throws WriteError.
+void writeFile(const std::string& path, const std::vector<uint8_t>& bytes,
+               const std::vector<std::string>& inputs = {});
 
-// Sets the last-write time of an existing file to expectedDataTime.
+// Sets the last-write time of an existing regular file to expectedDataTime.
 void stamp(const std::string& path);
 
 }  // namespace book

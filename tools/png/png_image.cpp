@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
+
+#include "tools/output/output_file.h"
 
 namespace png {
 namespace {
@@ -37,8 +40,8 @@ Image read(const std::string& path) {
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
         throw Error(path + ": not a PNG file");
     }
-    png_structp ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING,
-                                             const_cast<std::string*>(&path), onError, onWarning);
+    png_structp ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<std::string*>(&path),
+                                             onError, onWarning);
     png_infop info = png_create_info_struct(ptr);
     struct Guard {
         png_structp* p;
@@ -118,11 +121,29 @@ Image read(const std::string& path) {
 
 namespace {
 
-void write(const std::string& path, uint32_t width, uint32_t height, int colourType,
-           const uint8_t* pixels, size_t rowBytes, const std::vector<Rgb>* palette) {
-    File file = openFile(path, "wb");
-    png_structp ptr = png_create_write_struct(PNG_LIBPNG_VER_STRING,
-                                              const_cast<std::string*>(&path), onError, onWarning);
+struct Encoded {
+    const std::string* name;
+    std::vector<uint8_t> bytes;
+};
+
+[[noreturn]] void onEncodeError(png_structp ptr, png_const_charp message) {
+    auto* encoded = static_cast<Encoded*>(png_get_error_ptr(ptr));
+    throw Error(*encoded->name + ": " + message);
+}
+
+void appendBytes(png_structp ptr, png_bytep data, png_size_t length) {
+    auto* encoded = static_cast<Encoded*>(png_get_io_ptr(ptr));
+    encoded->bytes.insert(encoded->bytes.end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t height,
+                            int colourType, const uint8_t* pixels, size_t rowBytes,
+                            const std::vector<Rgb>* palette) {
+    Encoded encoded{&name, {}};
+    png_structp ptr =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoded, onEncodeError, onWarning);
     png_infop info = png_create_info_struct(ptr);
     struct Guard {
         png_structp* p;
@@ -130,7 +151,7 @@ void write(const std::string& path, uint32_t width, uint32_t height, int colourT
         ~Guard() { png_destroy_write_struct(p, i); }
     } guard{&ptr, &info};
 
-    png_init_io(ptr, file.get());
+    png_set_write_fn(ptr, &encoded, appendBytes, noFlush);
     png_set_IHDR(ptr, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> entries;
@@ -145,29 +166,48 @@ void write(const std::string& path, uint32_t width, uint32_t height, int colourT
         png_write_row(ptr, pixels + static_cast<size_t>(y) * rowBytes);
     }
     png_write_end(ptr, nullptr);
-    if (std::fflush(file.get()) != 0) {
-        throw Error(path + ": " + std::strerror(errno));
+    return std::move(encoded.bytes);
+}
+
+void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
+                  const std::vector<std::string>& inputs) {
+    try {
+        output::writeFile(path, bytes, {inputs});
+    } catch (const output::Error& error) {
+        throw Error(error.what());
     }
 }
 
 }  // namespace
 
-void writeRgb(const std::string& path, uint32_t width, uint32_t height,
-              const std::vector<uint8_t>& rgb) {
+std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
+                               const std::string& name) {
     if (rgb.size() != static_cast<size_t>(width) * height * 3) {
-        throw Error(path + ": picture size does not match its pixels");
+        throw Error(name + ": picture size does not match its pixels");
     }
-    write(path, width, height, PNG_COLOR_TYPE_RGB, rgb.data(), static_cast<size_t>(width) * 3,
-          nullptr);
+    return encode(name, width, height, PNG_COLOR_TYPE_RGB, rgb.data(),
+                  static_cast<size_t>(width) * 3, nullptr);
+}
+
+std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
+                                   const std::vector<uint8_t>& indices,
+                                   const std::vector<Rgb>& palette, const std::string& name) {
+    if (indices.size() != static_cast<size_t>(width) * height || palette.empty() ||
+        palette.size() > 256) {
+        throw Error(name + ": picture size or palette does not fit");
+    }
+    return encode(name, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette);
+}
+
+void writeRgb(const std::string& path, uint32_t width, uint32_t height,
+              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs) {
+    writeEncoded(path, encodeRgb(width, height, rgb, path), inputs);
 }
 
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
-                  const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette) {
-    if (indices.size() != static_cast<size_t>(width) * height || palette.empty() ||
-        palette.size() > 256) {
-        throw Error(path + ": picture size or palette does not fit");
-    }
-    write(path, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette);
+                  const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
+                  const std::vector<std::string>& inputs) {
+    writeEncoded(path, encodeIndexed(width, height, indices, palette, path), inputs);
 }
 
 }  // namespace png

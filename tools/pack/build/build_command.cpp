@@ -2,12 +2,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "tools/book/book_writer.h"
+#include "tools/output/output_file.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/manifest.h"
@@ -74,6 +74,9 @@ int buildCommand(Arguments args) {
     try {
         Manifest manifest = readManifest(*manifestPath);
         std::string output = outputPath ? *outputPath : manifest.resolve(DATA_FILE_NAME);
+        // Before the pictures are read, so that a wrong -o costs no build.
+        const std::vector<std::string> inputs = manifest.inputs();
+        output::checkTarget(output, inputs);
         size_t pageCount = manifest.pages.size();
         if (onTerminal) {
             options.pageDone = [&](int page, const std::string& id) {
@@ -83,7 +86,7 @@ int buildCommand(Arguments args) {
         }
         book::Book made = buildBook(manifest, options);
         std::vector<uint8_t> bytes = book::serialize(made);
-        book::writeFile(output, bytes);
+        book::writeFile(output, bytes, inputs);
         if (onTerminal) {
             std::printf("wrote %s: %zu pages, %zu bytes\n", output.c_str(), made.pages.size(),
                         bytes.size());
@@ -91,6 +94,8 @@ int buildCommand(Arguments args) {
     } catch (const BuildError& e) {
         return fault("build", e.what());
     } catch (const book::WriteError& e) {
+        return fault("build", e.what());
+    } catch (const output::Error& e) {
         return fault("build", e.what());
     } catch (const std::bad_alloc&) {
         return fault("build", "out of memory");
@@ -111,10 +116,6 @@ int stampCommand(Arguments args) {
     std::string path = args[0];
     if (std::string_view(path).starts_with("-")) {
         return usage(STAMP_USAGE, "unknown option '" + path + "'");
-    }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return fault("stamp", path + ": no such file");
     }
     try {
         book::stamp(path);

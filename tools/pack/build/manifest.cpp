@@ -185,6 +185,20 @@ std::string Manifest::resolve(const std::string& relative) const {
     return p.is_absolute() ? relative : (std::filesystem::path(directory) / p).string();
 }
 
+std::vector<std::string> Manifest::inputs() const {
+    std::vector<std::string> files{path};
+    for (const std::optional<Located>* named : {&font, &cursor, &hand, &buttons}) {
+        if (*named)
+            files.push_back(resolve((*named)->value));
+    }
+    for (const ManifestPage& page : pages) {
+        files.push_back(resolve(page.picture.value));
+        if (page.shadeTables)
+            files.push_back(resolve(page.shadeTables->value));
+    }
+    return files;
+}
+
 Manifest readManifest(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {

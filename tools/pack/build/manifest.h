@@ -53,6 +53,8 @@ struct Manifest {
 
     // A path of the manifest made relative to where the tool runs.
     std::string resolve(const std::string& relative) const;
+    // Every file a build of it reads, the manifest first.
+    std::vector<std::string> inputs() const;
 };
 
 // Throws BuildError: the file cannot be read, is not TOML, or has a value

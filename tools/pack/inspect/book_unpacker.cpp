@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "content/layout.h"
+#include "tools/output/output_file.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/glyph_characters.h"
@@ -88,12 +89,9 @@ class Unpacker {
         for (size_t k = 0; k < book_.pages.size(); ++k) {
             writePage(static_cast<int>(k));
         }
-        std::string path = folder_ + "/" + MANIFEST_NAME;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << manifest_.str();
-        if (!out.good()) {
-            throw std::runtime_error(path + ": cannot write the manifest");
-        }
+        const std::string text = manifest_.str();
+        output::writeFile(folder_ + "/" + MANIFEST_NAME,
+                          std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         return notes_;
     }
 

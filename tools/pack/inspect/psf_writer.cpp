@@ -1,9 +1,9 @@
 #include "tools/pack/inspect/psf_writer.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
+#include "tools/output/output_file.h"
 #include "tools/pack/inspect/glyph_characters.h"
 
 namespace inspect {
@@ -39,11 +39,7 @@ void writePsf2(const std::string& path, const std::array<uint8_t, FONT_SIZE>& fo
         out.insert(out.end(), bytes.begin(), bytes.end());
         out.push_back(PSF2_GLYPH_END);
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file.good()) {
-        throw std::runtime_error(path + ": cannot write the font");
-    }
+    output::writeFile(path, out);
 }
 
 }  // namespace inspect

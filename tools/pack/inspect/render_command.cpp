@@ -35,7 +35,7 @@ int renderCommand(Arguments args) {
             return 1;
         }
         inspect::RgbFrame frame = viewer.show(page);
-        png::writeRgb(*output, SCREEN_WIDTH, SCREEN_HEIGHT, frame.rgb);
+        png::writeRgb(*output, SCREEN_WIDTH, SCREEN_HEIGHT, frame.rgb, {line->positional[0]});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folio-pack: %s\n", e.what());
         return 1;

@@ -102,7 +102,7 @@ int sheetCommand(Arguments args) {
                          pageCount);
         }
         png::writeRgb(*output, static_cast<uint32_t>(canvas.width()),
-                      static_cast<uint32_t>(canvas.height()), canvas.rgb());
+                      static_cast<uint32_t>(canvas.height()), canvas.rgb(), {path});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folio-pack: %s\n", e.what());
         return 1;

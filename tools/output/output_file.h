@@ -1,0 +1,42 @@
+// Where a command may write, and writing there so that nothing is ever half
+// replaced: an output is a regular file or a new name in an existing folder,
+// never a device, folder, pipe or socket, and never one of the run's own
+// inputs. A symbolic link is followed: the file it names is replaced and the
+// link stays.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace output {
+
+// Says what is wrong with the output, naming it.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    // Files the run reads: the output may be none of them.
+    std::vector<std::string> inputs;
+    // When set, the file's access and modification times (futimens), set
+    // before it takes its name.
+    const struct timespec* times = nullptr;
+};
+
+// The file that writing to path would replace (the target of a link), once
+// path is known to be a place an output may go. Throws Error otherwise.
+std::string checkTarget(const std::string& path, const std::vector<std::string>& inputs = {});
+
+// Writes bytes to path: into an unnamed file in the same folder, given its
+// name only when complete and on disk. An existing file keeps its
+// permissions; a new one gets 0666 less the umask. Any failure leaves what
+// was at path as it was. Throws Error.
+void writeFile(const std::string& path, std::span<const uint8_t> bytes,
+               const Options& options = {});
+
+}  // namespace output
