@@ -19,8 +19,12 @@ struct Registers {
     uint16_t dx = 0;
 };
 
-constexpr uint8_t highByte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-constexpr uint8_t lowByte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+constexpr uint8_t highByte(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
+constexpr uint8_t lowByte(uint16_t word) {
+    return static_cast<uint8_t>(word & 0xFF);
+}
 constexpr uint16_t makeWord(uint8_t high, uint8_t low) {
     return static_cast<uint16_t>((high << 8) | low);
 }
@@ -47,7 +51,8 @@ struct InterruptVector {
     InterruptHandler offset = nullptr;
 };
 
-// DOS services. None of them may be called from the tick interrupt.
+// DOS services. None of them may be called from the tick interrupt: each
+// refuses, by ending the process with a message on standard error.
 namespace dos {
 
 using Handle = int16_t;
