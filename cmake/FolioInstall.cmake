@@ -6,8 +6,6 @@
 # folder depends on the prefix of the install, which cpack chooses itself
 # (/usr for a Debian package) and `cmake --install --prefix` may change, so
 # the path is filled in when installing, not when configuring.
-include(GNUInstallDirs)
-
 set(FOLIO_APP_ID "org.example.folio" CACHE STRING
     "AppStream component id, reverse-DNS; the desktop entry is named after it")
 set(FOLIO_SAMPLE_BOOK_DIR ${CMAKE_INSTALL_DATADIR}/folio/tour)
@@ -40,6 +38,7 @@ function(folio_install_with_sample_book template destination name)
 endfunction()
 
 install(TARGETS folio folio-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS folio_window LIBRARY DESTINATION ${FOLIO_MODULE_DIR})
 
 # Manual pages: scdoc sources in docs/man, roff at build time.
 find_program(SCDOC scdoc REQUIRED)

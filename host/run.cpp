@@ -13,7 +13,7 @@
 #include "host/options.h"
 #include "host/script.h"
 #include "host/session.h"
-#include "host/window/window_front.h"
+#include "host/window_module.h"
 
 namespace host {
 

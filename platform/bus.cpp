@@ -77,7 +77,7 @@ uint8_t inPort(uint16_t port) {
 
 uint8_t* displayWindow() {
     auto* m = platform::machine();
-    return m != nullptr ? m->video.window : nullptr;
+    return m != nullptr ? platform::windowAddress(m->video) : nullptr;
 }
 
 }  // namespace pc
