@@ -63,7 +63,7 @@ void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
     moveWindow(video, 0);
     video.mode.store(mode, std::memory_order_release);
-    video.generation.fetch_add(1, std::memory_order_release);
+    announceDisplayChange(video);
 }
 
 // The registers a VESA function takes, for the trace.
@@ -155,6 +155,17 @@ void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset,
         out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
     }
     std::memset(out + inside, 0, bytes - inside);
+}
+
+void announceDisplayChange(VideoAdapter& video) {
+    std::atomic<uint64_t>& changes =
+        inTickInterrupt() ? video.interruptChanges : video.mainFlowChanges;
+    changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+uint64_t displayGeneration(const VideoAdapter& video) {
+    return video.mainFlowChanges.load(std::memory_order_acquire) +
+           video.interruptChanges.load(std::memory_order_acquire);
 }
 
 uint8_t* windowAddress(const VideoAdapter& video) {

@@ -5,6 +5,7 @@
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
@@ -90,20 +91,14 @@ int inspectCommand(Arguments args) {
     static constexpr const char HELP[] =
         "  shows what a book holds, page by page: text, hotspots, palette use\n"
         "  --json   the same as JSON (docs/inspect-json.md)\n";
-    auto line = inspect::parseCommandLine(args, "inspect DATA [--json]", HELP, {}, {"--json"}, 1);
-    if (!line) {
-        return 2;
+    auto opened = inspect::openBookCommand(args, "inspect DATA [--json]", HELP, {"--json"});
+    if (const int* status = std::get_if<int>(&opened)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    const std::string& path = line->positional[0];
-    std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(path);
-    if (!read) {
-        return 1;
-    }
-    const inspect::BookFile& file = *read;
-    if (line->has("--json")) {
+    const inspect::BookCommand& command = std::get<inspect::BookCommand>(opened);
+    const inspect::BookFile& file = command.file;
+    const std::string& path = command.path();
+    if (command.line.has("--json")) {
         std::string text =
             inspect::bookJson(file, path)
                 .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
