@@ -165,7 +165,7 @@ void Machine::copyDac(uint8_t out[DAC_ENTRIES * 3]) const {
 }
 
 uint64_t Machine::displayGeneration() const {
-    return state_->video.generation.load(std::memory_order_acquire);
+    return platform::displayGeneration(state_->video);
 }
 
 std::string Machine::standardOutput() const {

@@ -38,8 +38,10 @@ uint8_t* windowAt(const VideoAdapter& video, uint8_t position) {
 
 // Points the window at a position: one store, as an adapter's window register
 // takes one write. Guarded builds also move the accessible stretch of the
-// program's view (mprotect is async-signal-safe); the main flow keeps the tick
-// out meanwhile, so that protection and position agree.
+// program's view, in the tick interrupt too: mprotect is not on POSIX's list
+// of async-signal-safe functions, and this relies on Linux, where it is a
+// plain system call that touches no state of the C library. The main flow
+// keeps the tick out meanwhile, so that protection and position agree.
 void moveWindow(VideoAdapter& video, uint8_t position) {
     if constexpr (!DISPLAY_WINDOW_GUARDED) {
         video.windowPosition.store(position, std::memory_order_relaxed);
@@ -63,7 +65,7 @@ void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
     moveWindow(video, 0);
     video.mode.store(mode, std::memory_order_release);
-    video.generation.fetch_add(1, std::memory_order_release);
+    announceDisplayChange(video);
 }
 
 // The registers a VESA function takes, for the trace.
@@ -155,6 +157,17 @@ void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset,
         out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
     }
     std::memset(out + inside, 0, bytes - inside);
+}
+
+void announceDisplayChange(VideoAdapter& video) {
+    std::atomic<uint64_t>& changes =
+        inTickInterrupt() ? video.interruptChanges : video.mainFlowChanges;
+    changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+uint64_t displayGeneration(const VideoAdapter& video) {
+    return video.mainFlowChanges.load(std::memory_order_acquire) +
+           video.interruptChanges.load(std::memory_order_acquire);
 }
 
 uint8_t* windowAddress(const VideoAdapter& video) {

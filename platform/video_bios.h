@@ -29,12 +29,18 @@ struct VideoAdapter {
     std::atomic<uint16_t> mode{0x03};
     std::atomic<uint8_t> windowPosition{0};
     // Bumped by mode sets and DAC writes, the changes a monitor shows without
-    // a write to display memory; read by the host. A window move shows
-    // nothing new. Each bump is a release after the change it announces, and
-    // the host reads it with acquire before it copies the DAC or the mode: a
-    // host that sees a generation sees every change made before it, on any
-    // processor.
-    std::atomic<uint64_t> generation{0};
+    // a write to display memory; read by the host as their sum, the display
+    // generation. A window move shows nothing new. Each bump is a release
+    // after the change it announces, and the host reads both with acquire
+    // before it copies the DAC or the mode: a host that sees a generation
+    // sees every change made before it, on any processor.
+    //
+    // Two counters, one for the main flow and one for the tick interrupt
+    // (which runs between two of the main flow's steps on the same thread):
+    // each has one writer, so a bump is a load and a store, not a locked add
+    // on each of the 1,536 DAC writes of a page.
+    std::atomic<uint64_t> mainFlowChanges{0};
+    std::atomic<uint64_t> interruptChanges{0};
 };
 
 // Debug and sanitizer builds keep all of programView but the window in force
@@ -46,6 +52,12 @@ bool openDisplayMemory(VideoAdapter& video);
 void closeDisplayMemory(VideoAdapter& video);
 // The host's copy, safe while the program draws.
 void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes);
+
+// Announces a change of what the screen shows, made just before. From the
+// processor thread (main flow or tick interrupt) or a test's own thread.
+void announceDisplayChange(VideoAdapter& video);
+// The sum of the changes announced; an acquire.
+uint64_t displayGeneration(const VideoAdapter& video);
 
 // The window's address: the program's view at the position in force.
 uint8_t* windowAddress(const VideoAdapter& video);

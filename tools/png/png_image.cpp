@@ -259,6 +259,15 @@ std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vecto
                   static_cast<size_t>(width) * 3, nullptr, compression);
 }
 
+std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                                const std::string& name) {
+    if (rgba.size() != static_cast<size_t>(width) * height * 4) {
+        throw Error(name + ": picture size does not match its pixels");
+    }
+    return encode(name, width, height, PNG_COLOR_TYPE_RGB_ALPHA, rgba.data(),
+                  static_cast<size_t>(width) * 4, nullptr, Compression::smallest);
+}
+
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,
                                    const std::vector<Rgb>& palette, const std::string& name,

@@ -53,6 +53,9 @@ enum class Compression { smallest, fast };
 std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
                                const std::string& name,
                                Compression compression = Compression::smallest);
+// RGBA, 8 bits per component, alpha straight (not premultiplied).
+std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                                const std::string& name);
 // One byte per pixel into a palette of up to 256 colours.
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,

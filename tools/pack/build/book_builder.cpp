@@ -1,4 +1,5 @@
 #include "tools/pack/build/book_builder.h"
+#include "tools/pack/counted.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -137,10 +138,10 @@ void warnOffGrid(const Manifest& m, const ManifestHotspot& h, const BuildOptions
         return;
     options.warn(m.path + ":" + std::to_string(h.atLine) + ": the label of the button at (" +
                  std::to_string(x1) + ", " + std::to_string(y1) + ") is drawn " +
-                 std::to_string(x1 % CELL_WIDTH) + " pixels left of and " +
-                 std::to_string(y1 % GLYPH_HEIGHT) +
-                 " pixels above the button, on the text grid; x a multiple of 8 and y of 16 "
-                 "put it on the button");
+                 counted(x1 % CELL_WIDTH, "pixel") + " left of and " +
+                 counted(y1 % GLYPH_HEIGHT, "pixel") +
+                 " above the button, on the text grid; x a multiple of 8 and y of 16 put it on "
+                 "the button");
 }
 
 book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
@@ -208,7 +209,14 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
     for (size_t k = 0; k < m.pages.size(); ++k) {
         const ManifestPage& page = m.pages[k];
         book::Page& made = out.pages[k];
-        if (page.text && !page.text->empty()) {
+        if (page.textBytes) {
+            if (!m.exact) {
+                throw errorAt(m.path, page.textBytesLine,
+                              "'text_bytes' needs exact = true in [book]: its bytes are glyph "
+                              "numbers of the font as it stands");
+            }
+            made.text = *page.textBytes;
+        } else if (page.text && !page.text->empty()) {
             TextWarning warn;
             if (options.warn) {
                 warn = [&](const TextError& w) {
@@ -233,9 +241,59 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
     }
 }
 
+// The memory the pictures being made may hold together. Pictures decode on
+// every core at once; a few large photographs to fit would otherwise take
+// gigabytes between them.
+class PictureMemory {
+  public:
+    // What a picture of this many pixels holds while it is made: its RGBA,
+    // the premultiplied copy the scaler reads, the screen.
+    static uint64_t forPixels(uint64_t pixels) { return pixels * 8 + PICTURE_SIZE * 8; }
+
+    // Waits until bytes fit beside what others hold; a picture larger than
+    // the whole budget waits until it is alone.
+    void take(uint64_t bytes) {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= BUDGET; });
+        held_ += bytes;
+    }
+    void give(uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        held_ -= bytes;
+        freed_.notify_all();
+    }
+
+  private:
+    static constexpr uint64_t BUDGET = uint64_t{1} << 30;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    uint64_t held_ = 0;
+};
+
+// Gives back what a picture took when it is done, however it ends.
+class PictureMemoryHeld {
+  public:
+    explicit PictureMemoryHeld(PictureMemory& memory) : memory_(memory) {}
+    ~PictureMemoryHeld() {
+        if (bytes_ > 0)
+            memory_.give(bytes_);
+    }
+    PictureMemoryHeld(const PictureMemoryHeld&) = delete;
+    PictureMemoryHeld& operator=(const PictureMemoryHeld&) = delete;
+    void take(uint64_t bytes) {
+        memory_.take(bytes);
+        bytes_ = bytes;
+    }
+
+  private:
+    PictureMemory& memory_;
+    uint64_t bytes_ = 0;
+};
+
 // Returns what the page's note says, if anything.
 std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither,
-                        book::Page& made) {
+                        PictureMemory& memory, book::Page& made) {
+    PictureMemoryHeld held(memory);
     const std::string path = m.resolve(page.picture.value);
     const Fit fit = m.exact ? Fit::exact : page.fit.value_or(m.fit);
     const Rgb8 background = page.background.value_or(m.background);
@@ -254,6 +312,7 @@ std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither
                              " pixels; a page's picture may have at most " +
                              std::to_string(MAX_FITTED_PIXELS) + " before it is fitted");
         }
+        held.take(PictureMemory::forPixels(uint64_t{w} * h));
     };
     png::Image image = readPicture(m, page.picture, "picture", check);
     std::string note;
@@ -298,6 +357,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
     std::vector<bool> finished(count, false);
     std::mutex mutex;
     std::condition_variable ready;
+    PictureMemory memory;
     size_t next = 0;
     auto work = [&] {
         for (;;) {
@@ -310,7 +370,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             }
             std::exception_ptr failure;
             try {
-                notes[k] = makePicture(m, m.pages[k], options.dither, out.pages[k]);
+                notes[k] = makePicture(m, m.pages[k], options.dither, memory, out.pages[k]);
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -51,12 +51,17 @@ class Reader {
 
     // A file name: the system ends a name at a NUL, so one holding it would
     // name another file.
+    void checkPath(const Located& path, const char* key) const {
+        if (path.value.find('\0') != std::string::npos)
+            fail(path.line, std::string("'") + key + "' holds a NUL character (\\u0000)");
+        if (path.value.empty())
+            fail(path.line, std::string("'") + key + "' is empty");
+    }
+
     std::optional<Located> optionalPath(const toml::table& table, const char* key) const {
         std::optional<Located> path = optionalString(table, key);
-        if (path && path->value.find('\0') != std::string::npos)
-            fail(path->line, std::string("'") + key + "' holds a NUL character (\\u0000)");
-        if (path && path->value.empty())
-            fail(path->line, std::string("'") + key + "' is empty");
+        if (path)
+            checkPath(*path, key);
         return path;
     }
 
@@ -191,12 +196,12 @@ class Reader {
         ManifestPage p;
         p.line = lineOf(node);
         allowOnly(*table,
-                  {"id", "picture", "fit", "background", "shade_tables", "text", "button", "area"},
+                  {"id", "picture", "fit", "background", "shade_tables", "text", "text_bytes",
+                   "button", "area"},
                   "[[page]]");
         p.id = requiredString(*table, "id", p.line, "a page");
         p.picture = requiredString(*table, "picture", p.line, "a page");
-        if (p.picture.value.find('\0') != std::string::npos)
-            fail(p.picture.line, "'picture' holds a NUL character (\\u0000)");
+        checkPath(p.picture, "picture");
         p.shadeTables = optionalPath(*table, "shade_tables");
         p.fit = optionalFit(*table);
         p.background = optionalColour(*table, "background");
@@ -205,6 +210,27 @@ class Reader {
                 fail(lineOf(*text), "'text' must be a string");
             p.text = text->as_string()->get();
             p.textFirstLine = firstTextLine(*text);
+        }
+        if (const toml::node* bytes = table->get("text_bytes")) {
+            p.textBytesLine = lineOf(*bytes);
+            if (p.text)
+                fail(p.textBytesLine, "a page takes 'text' or 'text_bytes', not both");
+            const toml::array* array = bytes->as_array();
+            if (!array)
+                fail(p.textBytesLine, "'text_bytes' must be a list of whole numbers from 0 to 255");
+            if (array->size() > static_cast<size_t>(MAX_TEXT)) {
+                fail(p.textBytesLine, "'text_bytes' holds " + std::to_string(array->size()) +
+                                          " bytes; a page holds " + std::to_string(MAX_TEXT));
+            }
+            p.textBytes.emplace();
+            for (const toml::node& element : *array) {
+                std::optional<int64_t> value = element.value<int64_t>();
+                if (!element.is_integer() || !value || *value < 0 || *value > 255) {
+                    fail(p.textBytesLine,
+                         "'text_bytes' must be a list of whole numbers from 0 to 255");
+                }
+                p.textBytes->push_back(static_cast<uint8_t>(*value));
+            }
         }
         for (bool button : {true, false}) {
             const toml::node* list = table->get(button ? "button" : "area");
@@ -323,8 +349,8 @@ Manifest parseManifest(const std::string& source, const std::string& path) {
             opened = unclosedStringLine(source);
         if (opened) {
             what =
-                "the string that starts here is not closed: end it with the quote it starts "
-                "with, on the same line (\"\"\" or \'\'\' for text of several lines) (" +
+                "the string that starts here is not closed: end it with the quotes it starts "
+                "with (\" or \' on the same line; \"\"\" or \'\'\' for text of several lines) (" +
                 what + ")";
             line = *opened;
         }
