@@ -13,13 +13,17 @@
 
 namespace {
 
-// Voluntary context switches (each one a sleep) of every thread, by name.
+// Voluntary context switches (each one a sleep) of every thread, by name; the
+// process's first thread as "main" (a sanitizer's own threads share its name).
 std::map<std::string, long> sleepsPerThread(pid_t pid) {
     std::map<std::string, long> sleeps;
     for (const auto& task :
          std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
         std::string name;
         std::getline(std::ifstream(task.path() / "comm"), name);
+        if (task.path().filename() == std::to_string(pid)) {
+            name = "main";
+        }
         std::ifstream status(task.path() / "status");
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
@@ -44,10 +48,10 @@ TEST(IdleWakeups, OnlyTheProcessorWakesOnTicks) {
     child.signal(SIGTERM);
     EXPECT_EQ(child.wait().status, 0);
 
-    ASSERT_TRUE(after.count("processor") && after.count("end-supervisor") && after.count("folio"));
+    ASSERT_TRUE(after.count("processor") && after.count("end-supervisor") && after.count("main"));
     EXPECT_GE(after["processor"] - before["processor"], TICKS / 2) << "the processor idles";
     // The trace writer has work on every tick; the others have none.
-    for (const char* idle : {"folio", "end-supervisor"}) {
+    for (const char* idle : {"main", "end-supervisor"}) {
         EXPECT_LE(after[idle] - before[idle], 1) << idle << " woke during " << TICKS << " ticks";
     }
     std::filesystem::remove_all(work);
