@@ -1,6 +1,6 @@
 // The book's web page in headless Chromium, opened from file://: every page
 // of the sample book as folio-pack render draws it, links followed by a
-// held press and by a tap, the hand over a hotspot as the viewer in the
+// held press, a tap and a pen, the hand over a hotspot as the viewer in the
 // window draws it, a key ending the viewer, a book of the wrong time stamp.
 //   node page_test.mjs FOLIO_PACK FOLIO MANIFEST
 import assert from "node:assert/strict";
@@ -103,18 +103,19 @@ function centre(rect) {
   return [Math.floor((rect[0] + rect[2]) / 2), Math.floor((rect[1] + rect[3]) / 2)];
 }
 
-async function mouse(type, x, y, buttons) {
+async function mouse(type, x, y, buttons, pointerType = "mouse") {
   const at = await clientPoint(x, y);
   await page.send("Input.dispatchMouseEvent", {
     type, ...at, button: type === "mouseMoved" ? "none" : "left", buttons, clickCount: 1,
+    pointerType,
   });
 }
 
-async function heldPress(x, y) {
-  await mouse("mouseMoved", x, y, 0);
-  await mouse("mousePressed", x, y, 1);
+async function heldPress(x, y, pointerType = "mouse") {
+  await mouse("mouseMoved", x, y, 0, pointerType);
+  await mouse("mousePressed", x, y, 1, pointerType);
   await new Promise((r) => setTimeout(r, 300));
-  await mouse("mouseReleased", x, y, 0);
+  await mouse("mouseReleased", x, y, 0, pointerType);
 }
 
 // Down and up in one go: only the driver's latch lets the viewer see it.
@@ -164,7 +165,7 @@ test("every page reached by its links shows pixel for pixel as rendered", async 
   }
 });
 
-test("a held press and a tap each follow a link", async () => {
+test("a held press, a tap and a pen each follow a link", async () => {
   await openPage(join(work, "book.html"));
   await waitForScreen(render(0), "page 0");
   const first = hotspots[0][0];
@@ -175,6 +176,10 @@ test("a held press and a tap each follow a link", async () => {
   await new Promise((r) => setTimeout(r, HOLD_OFF_MS));
   await tap(...centre(second.rect));
   await waitForScreen(render(second.shows), "after the tap");
+  const third = hotspots[second.shows].find((h) => h.shows !== second.shows);
+  await new Promise((r) => setTimeout(r, HOLD_OFF_MS));
+  await heldPress(...centre(third.rect), "pen");
+  await waitForScreen(render(third.shows), "after the pen");
 });
 
 test("the hand shows over a hotspot as in the window", async () => {
