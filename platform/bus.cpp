@@ -31,7 +31,11 @@ void outPort(uint16_t port, uint8_t value) {
         return;
     }
     platform::checkPower(m->processor);
-    m->trace.portOut(port, value);
+    // Checked here so that an untraced write, 768 of them per palette, makes
+    // no call to the trace at all.
+    if (m->trace.enabled()) {
+        m->trace.portOut(port, value);
+    }
     switch (port) {
         case platform::PIC_COMMAND_PORT:
             platform::picCommandPort(m->pic, value);

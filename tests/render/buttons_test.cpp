@@ -172,4 +172,38 @@ TEST_F(ButtonTest, ButtonsLeavingTheFrameAreClippedPixelByPixel) {
     }
 }
 
+// Every value a piece may hold, inside the frame and across its edges: the
+// pieces of a whole button obey the same rule as one piece alone.
+TEST_F(ButtonTest, ButtonPiecesOfEveryValueShadeOnlyThroughTablesOneToThree) {
+    const uint8_t values[] = {0, 1, 2, 3, 4, 7, 128, 255, 3, 2, 1};
+    for (int32_t p = 0; p < BUTTON_PIECE_COUNT; ++p) {
+        for (int32_t i = 0; i < BUTTON_PIECE_SIZE; ++i) {
+            buttonPieces.pieces[p][i] = values[(i * 5 + p) % 11];
+        }
+    }
+    auto expected = snapshot();
+    const auto shadePiece = [&expected](int32_t x, int32_t y, int32_t p) {
+        for (int32_t i = 0; i < BUTTON_PIECE_SIZE; ++i) {
+            const int32_t px = x + i % 8, py = y + i / 8;
+            const uint8_t v = buttonPieces.pieces[p][i];
+            if (px >= 0 && px < 640 && py >= 0 && py < 480 && v >= 1 && v <= 3) {
+                uint8_t& pixel = expected->pixels[py * 640 + px];
+                pixel = shadeOf(v, pixel);
+            }
+        }
+    };
+    const Hotspot inside = button(100, 50, 3), across = button(-4, 470, 2);
+    setHotspots({inside, across});
+    drawButtons();
+    for (const Hotspot& h : {inside, across}) {
+        shadePiece(h.x1, h.y1, 0);
+        shadePiece(h.x1 + 8 + 8 * h.labelLength, h.y1, 1);
+        for (int32_t j = 0; j < h.labelLength; ++j) {
+            shadePiece(h.x1 + 8 + 8 * j, h.y1, 2);
+        }
+        shadeRect(*expected, 8 * ((h.x1 >> 3) + 1), 16 * (h.y1 >> 4), 8 * h.labelLength, 0);
+    }
+    expectFrame(*expected);
+}
+
 }  // namespace
