@@ -7,6 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -15,12 +16,29 @@ namespace host {
 
 namespace {
 
+// Each asks the viewer to end as a key would.
+constexpr struct {
+    int number;
+    const char* name;
+} TERMINATION_SIGNALS[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+
 sigset_t terminationSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const auto& signal : TERMINATION_SIGNALS) {
+        sigaddset(&set, signal.number);
+    }
     return set;
+}
+
+const char* signalName(int number) {
+    for (const auto& signal : TERMINATION_SIGNALS) {
+        if (signal.number == number) {
+            return signal.name;
+        }
+    }
+    return "a signal";
 }
 
 }  // namespace
@@ -28,6 +46,7 @@ sigset_t terminationSignals() {
 void blockTerminationSignals() {
     sigset_t set = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 std::thread startHostThread(std::function<void()> body) {
@@ -46,7 +65,7 @@ EndSupervisor::EndSupervisor(std::function<bool()> enterEndKey)
     signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (signalFd_ < 0 || wakeFd_ < 0) {
-        throw std::runtime_error("cannot watch for SIGINT and SIGTERM");
+        throw std::runtime_error("cannot watch for SIGINT, SIGTERM, SIGHUP and SIGQUIT");
     }
     thread_ = startHostThread([this] { run(); });
 }
@@ -75,6 +94,12 @@ void EndSupervisor::requestEnd(const char* reason) {
         reason_ = reason;
         wake();
     }
+}
+
+void EndSupervisor::requestEndSoon(const char* reason) {
+    const char* none = nullptr;
+    reasonSoon_.compare_exchange_strong(none, reason);
+    wake();
 }
 
 void EndSupervisor::viewerEnded() {
@@ -112,8 +137,14 @@ void EndSupervisor::run() {
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info;
             while (read(signalFd_, &info, sizeof info) == sizeof info) {
-                requestEnd(info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM");
+                int number = static_cast<int>(info.ssi_signo);
+                int none = 0;
+                endSignal_.compare_exchange_strong(none, number);
+                requestEnd(signalName(number));
             }
+        }
+        if (const char* reason = reasonSoon_.exchange(nullptr)) {
+            requestEnd(reason);
         }
     }
 }

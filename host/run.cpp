@@ -3,23 +3,44 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <variant>
 
+#include "content/layout.h"
 #include "host/end_supervisor.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "host/session.h"
 #include "host/window/window_front.h"
+#include "tools/output/output_file.h"
 
 namespace host {
 
 namespace {
 
 constexpr int USAGE_STATUS = 2;
+constexpr int SIGNAL_STATUS_BASE = 128;
+
+// The trace file, opened where an output may go, above the standard streams:
+// with standard output closed, the viewer's messages must not land in it.
+int openTrace(const std::string& path, const std::vector<std::string>& inputs) {
+    const std::string target = output::checkTarget(path, inputs);
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd >= 0 && fd <= STDERR_FILENO) {
+        int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        fd = above;
+    }
+    if (fd < 0) {
+        throw output::Error("cannot write " + path + ": " + std::strerror(errno));
+    }
+    return fd;
+}
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "folio: %s\n", message.c_str());
@@ -79,10 +100,15 @@ int runFolio(const std::vector<std::string>& args) {
         if (*options.trace == "-") {
             settings.traceFd = STDERR_FILENO;
         } else {
-            settings.traceFd =
-                open(options.trace->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (settings.traceFd < 0) {
-                return usageError("cannot write the trace to " + *options.trace);
+            std::vector<std::string> inputs = {
+                (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
+            if (options.script) {
+                inputs.push_back(*options.script);
+            }
+            try {
+                settings.traceFd = openTrace(*options.trace, inputs);
+            } catch (const output::Error& error) {
+                return usageError(std::string("--trace: ") + error.what());
             }
         }
     }
@@ -94,6 +120,15 @@ int runFolio(const std::vector<std::string>& args) {
     try {
         Session session(options, settings, std::move(script));
         status = options.headless ? runHeadless(session) : runWindow(session);
+        if (int error = session.traceError()) {
+            std::fprintf(stderr, "folio: cannot write the trace to %s: %s\n",
+                         *options.trace == "-" ? "standard error" : options.trace->c_str(),
+                         std::strerror(error));
+            status = 1;
+        } else if (int signal = session.endSignal()) {
+            // An interrupted run, told apart from one the viewer ended itself.
+            status = SIGNAL_STATUS_BASE + signal;
+        }
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "folio: %s\n", error.what());
         status = 1;

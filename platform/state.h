@@ -22,7 +22,8 @@ namespace platform {
 
 struct Machine::State {
     explicit State(const Settings& machineSettings)
-        : settings(machineSettings), trace(machineSettings.traceFd, machineSettings.keepTrace) {}
+        : settings(machineSettings),
+          trace(machineSettings.traceFd, machineSettings.keepTrace, machineSettings.traceFailed) {}
 
     const Settings settings;
     Trace trace;
