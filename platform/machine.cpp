@@ -34,7 +34,8 @@ Machine::Machine(const Settings& settings) {
     m.mouse.present = settings.mousePresent;
     startRetraceClock(m.retrace, settings.clock);
     resetVectors(m.vectors);
-    openDosDirectory(m.files, settings.directory);
+    openDosDirectory(m.files, settings.directory,
+                     m.settings.servedFile ? &*m.settings.servedFile : nullptr);
     m.output.fd = settings.standardOutputFd;
     m.heap.limitBytes = settings.heapBytes;
     installTickSignal(m.tick);

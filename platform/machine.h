@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,16 @@ enum class Clock {
     virtual_  // a tick is delivered only by runTicks, once the processor is idle
 };
 
+// A file the host serves from its own memory in place of one of the DOS
+// directory (the fuzzers' books, which are never written to disk): read
+// copies up to count bytes at offset into into and returns how many, 0 at the
+// end. Called on the processor thread only.
+struct ServedFile {
+    std::string name;
+    int32_t time = 0;  // the last-write time, seconds since 1970
+    std::function<int32_t(int64_t offset, uint8_t* into, int32_t count)> read;
+};
+
 struct Settings {
     bool vesaPresent = true;
     bool mousePresent = true;
@@ -26,6 +37,8 @@ struct Settings {
     Clock clock = Clock::real;
     // The DOS current directory: where the program's files are opened.
     std::string directory = ".";
+    // When set, opening its name gives it instead of the directory's file.
+    std::optional<ServedFile> servedFile;
     // Standard output: a host file descriptor, or -1 to keep it in memory
     // (standardOutput() returns it either way).
     int standardOutputFd = 1;
