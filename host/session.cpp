@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main_routine.h"
+#include "app/viewer_state.h"
 #include "host/key_codes.h"
 #include "host/startup_cause.h"
 
@@ -46,6 +47,8 @@ void Session::startViewer() {
         machine_ = std::make_unique<platform::Machine>(settings_);
     }
     started_ = true;
+    // A fresh program image: nothing of the previous run's data survives.
+    clearViewerState();
     machine_->start(folioMain);
 }
 

@@ -31,8 +31,8 @@ class Session {
 
     // Main thread only. The machine of the current run.
     platform::Machine& machine() { return *machine_; }
-    // Starts the viewer on the current machine; on a restart, first replaces
-    // the machine by a fresh one.
+    // Starts the viewer on the current machine with the viewer's state
+    // cleared; on a restart, first replaces the machine by a fresh one.
     void startViewer();
     // After the viewer has ended: its status, with the host's cause of a
     // start-up failure said on standard error.

@@ -153,7 +153,7 @@ Handle openFile(const char* name) {
     if (m == nullptr) {
         return NO_HANDLE;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x3D);
     const Handle handle = platform::openInDirectory(m->files, name);
     m->trace.dos(0x3D, [&](platform::TraceRecord& r) {
         platform::setTraceText(r, name != nullptr ? name : "");
@@ -168,7 +168,7 @@ bool fileTime(Handle handle, int32_t* seconds) {
     if (m == nullptr) {
         return false;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x57);
     const platform::OpenFile* file = platform::openFileOf(m->files, handle);
     struct stat status {};
     if (file != nullptr && file->fd == platform::SERVED_FD) {
@@ -194,7 +194,7 @@ bool seek(Handle handle, int32_t offset) {
     if (m == nullptr) {
         return false;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x42);
     platform::OpenFile* file = platform::openFileOf(m->files, handle);
     const bool ok = file != nullptr && offset >= 0;
     if (ok) {
@@ -214,7 +214,7 @@ int32_t read(Handle handle, void* buffer, int32_t count) {
     if (m == nullptr) {
         return -1;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x3F);
     platform::OpenFile* file = platform::openFileOf(m->files, handle);
     int32_t total = -1;
     if (file != nullptr && count >= 0 && (buffer != nullptr || count == 0)) {
@@ -234,7 +234,7 @@ void closeFile(Handle handle) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x3E);
     if (platform::OpenFile* file = platform::openFileOf(m->files, handle)) {
         if (file->fd >= 0) {
             close(file->fd);

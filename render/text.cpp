@@ -1,13 +1,13 @@
 #include "render/text.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_DRAWING)
 #include <emmintrin.h>
 #endif
 
-#include "app/frame_buffers.h"
-#include "app/navigation.h"
 #include "content/page_model.h"
 
 TextCursor textCursor;
@@ -41,7 +41,10 @@ void advanceCursor() {
     textCursor.column = static_cast<int16_t>(textCursor.column + 1);
 }
 
-#if defined(__SSE2__)
+// SSE2 paints two rows at a time and the portable code one: the portable code
+// is what any other processor ships, and FOLIO_PORTABLE_DRAWING (the
+// asan-ubsan preset) builds and tests it here as well.
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_DRAWING)
 
 // Two glyph rows at a time: each row byte spread over the eight pixels it
 // covers (0xFF under a set bit, bit 7 leftmost), and the pixels of both rows
@@ -84,13 +87,32 @@ inline void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
 
 #else
 
-inline void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
-    for (int32_t r = 0; r < CELL_HEIGHT; ++r, line += SCREEN_WIDTH) {
+// A glyph row byte as the eight pixels it covers: 0xFF under a set bit, bit 7
+// leftmost, laid out in memory order whatever the processor's byte order.
+constexpr std::array<uint64_t, 256> makeRowMasks() {
+    std::array<uint64_t, 256> masks{};
+    for (int32_t bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, CELL_WIDTH> pixels{};
         for (int32_t k = 0; k < CELL_WIDTH; ++k) {
-            if ((rows[r] & (0x80 >> k)) != 0) {
-                line[k] = colour;
-            }
+            pixels[k] = (bits & (0x80 >> k)) != 0 ? 0xFF : 0x00;
         }
+        masks[bits] = std::bit_cast<uint64_t>(pixels);
+    }
+    return masks;
+}
+constexpr std::array<uint64_t, 256> ROW_MASKS = makeRowMasks();
+
+// Paints the set bits of a glyph's 16 rows in one colour, from the cell's
+// top-left pixel on, a row of eight pixels at a time; pixels under clear bits
+// are written back with the value they held.
+void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
+    const uint64_t ink = 0x0101010101010101u * colour;
+    for (int32_t r = 0; r < CELL_HEIGHT; ++r, line += SCREEN_WIDTH) {
+        const uint64_t mask = ROW_MASKS[rows[r]];
+        uint64_t pixels;
+        std::memcpy(&pixels, line, sizeof pixels);
+        pixels = (pixels & ~mask) | (ink & mask);
+        std::memcpy(line, &pixels, sizeof pixels);
     }
 }
 
@@ -130,10 +152,7 @@ void drawLabel(const uint8_t* lengthPrefixed) {
 }
 
 void drawPageText() {
-    // The walk keeps the cursor to itself and leaves it where the last glyph
-    // put it; each glyph is drawn as drawGlyphSolid draws it.
-    TextCursor cursor{0, 0};
-    const Font& glyphs = *font;
+    textCursor = TextCursor{0, 0};
     // The text's first glyphs, before any space or marker, are ordinary text.
     uint8_t colour = NORMAL_TEXT_COLOUR;
     for (int32_t position = 0; position < MAX_TEXT; ++position) {
@@ -148,14 +167,10 @@ void drawPageText() {
             b = SPACE;
         }
         if (b == LINE_BREAK) {
-            cursor.column = 0;
-            cursor.row = static_cast<int16_t>(cursor.row + 1);
+            textCursor.column = 0;
+            textCursor.row = static_cast<int16_t>(textCursor.row + 1);
         } else if (b != IGNORED) {
-            if (cellInFrame(cursor)) {
-                paintSolid(cellOrigin(cursor), glyphs.glyphs[b], colour);
-            }
-            cursor.column = static_cast<int16_t>(cursor.column + 1);
+            drawGlyphSolid(b, colour);
         }
     }
-    textCursor = cursor;
 }
