@@ -26,16 +26,22 @@ namespace {
 constexpr int USAGE_STATUS = 2;
 constexpr int SIGNAL_STATUS_BASE = 128;
 
-// The trace file, opened where an output may go, above the standard streams:
-// with standard output closed, the viewer's messages must not land in it.
+// A standard stream closed by the caller stays taken, by /dev/null: a file
+// opened later (the trace, display memory) must not become the viewer's
+// standard output.
+void holdStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        // The lower ones are open by now, so open() gives fd itself.
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
+// The trace file, opened only where an output may go.
 int openTrace(const std::string& path, const std::vector<std::string>& inputs) {
     const std::string target = output::checkTarget(path, inputs);
     int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0 && fd <= STDERR_FILENO) {
-        int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        close(fd);
-        fd = above;
-    }
     if (fd < 0) {
         throw output::Error("cannot write " + path + ": " + std::strerror(errno));
     }
@@ -51,6 +57,7 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int runFolio(const std::vector<std::string>& args) {
+    holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(USAGE_TEXT, stdout);
