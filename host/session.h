@@ -1,7 +1,7 @@
 // One run of folio: the machine (replaced by a fresh one when --watch sees a
 // new "data"), the requests to end or restart it, and the supervisor that
-// turns signals and a failed trace into keys. The host's front (headless or window) drives it
-// from the main thread.
+// turns signals and a failed trace into keys. The host's front (headless or
+// window) drives it from the main thread.
 #pragma once
 
 #include <atomic>
