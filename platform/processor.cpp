@@ -34,6 +34,7 @@ namespace {
 
 void processorEntry(Machine::State* m, Program program) {
     processorThread = true;
+    pthread_setname_np(pthread_self(), "processor");
     if (m->settings.clock == Clock::real) {
         startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed));
     }
@@ -55,7 +56,8 @@ void processorEntry(Machine::State* m, Program program) {
         m->processor.idle = false;
         m->processor.exitStatus = status;
     }
-    m->processor.changed.notify_all();
+    m->processor.idleOrEnd.notify_all();
+    m->processor.end.notify_all();
 }
 
 }  // namespace
