@@ -1,4 +1,4 @@
-// Any text as a book manifest: read (TOML, types, known keys), then built, so
+// Any text as a book manifest: parsed (TOML, types, known keys), then built, so
 // that every range and link check runs. The folder it stands in holds small
 // indexed pictures under the names the seeds use (p.png of 16 colours, x.png
 // of 256 for exact books, c.png for a pointer, s.png for shade tables, and the
@@ -55,12 +55,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    const std::string path = fuzz_scratch::writeFile("book.toml", std::span(bytes, size));
+    const std::string source(reinterpret_cast<const char*>(bytes), size);
     pack::BuildOptions options;
     options.dither = false;
     options.warn = [](const std::string&) {};
     try {
-        pack::Manifest manifest = pack::readManifest(path);
+        pack::Manifest manifest =
+            pack::parseManifest(source, fuzz_scratch::folder() + "/book.toml");
         book::Book book = pack::buildBook(manifest, options);
         if (book.pages.empty() || book.pages.size() > MAX_PAGES) {
             __builtin_trap();  // built, yet not a book the viewer takes

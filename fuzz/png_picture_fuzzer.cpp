@@ -1,70 +1,60 @@
-// Any bytes as a page picture: read as build reads a PNG, then made into a
-// page's pixels and palette. A picture that reads but is not 640 x 480 is
-// tiled to that size first, so that small inputs reach the conversion.
+// Any bytes as a page's picture, through build as a manifest names it: the
+// PNG read with the build's size checks, transparency, fitting to the screen
+// and the conversion to a page's pixels and palette. The last input byte
+// picks how the manifest takes the picture (as it stands, cover, contain,
+// stretch, or exact) and whether it is dithered.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "content/layout.h"
 #include "fuzz/scratch_folder.h"
+#include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/build_error.h"
-#include "tools/pack/build/page_picture.h"
-#include "tools/png/png_image.h"
+#include "tools/pack/build/manifest.h"
+#include "tools/pack/inspect/psf_writer.h"
 
 namespace {
 
-png::Image tiledToScreen(const png::Image& image) {
-    png::Image screen;
-    screen.width = SCREEN_WIDTH;
-    screen.height = SCREEN_HEIGHT;
-    screen.indexed = image.indexed;
-    screen.palette = image.palette;
-    screen.rgba.resize(size_t{PICTURE_SIZE} * 4);
-    if (image.indexed) {
-        screen.indices.resize(PICTURE_SIZE);
+constexpr const char* BOOK_KEYS[] = {"", "fit = \"cover\"\n", "fit = \"contain\"\n",
+                                     "fit = \"stretch\"\n", "exact = true\n"};
+
+// A font of its own, so that no run reads the default one.
+void writeFont() {
+    std::array<uint8_t, FONT_SIZE> glyphs{};
+    std::array<char32_t, GLYPH_COUNT> characters{};
+    for (size_t g = 0; g < characters.size(); ++g) {
+        characters[g] = static_cast<char32_t>(g < 128 ? g : 0x2500 + g);
+        glyphs[g * GLYPH_HEIGHT] = static_cast<uint8_t>(g);
     }
-    for (uint32_t y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (uint32_t x = 0; x < SCREEN_WIDTH; ++x) {
-            const size_t from = size_t{y % image.height} * image.width + x % image.width;
-            const size_t to = size_t{y} * SCREEN_WIDTH + x;
-            for (int c = 0; c < 4; ++c) {
-                screen.rgba[to * 4 + c] = image.rgba[from * 4 + c];
-            }
-            if (image.indexed) {
-                screen.indices[to] = image.indices[from];
-            }
-        }
-    }
-    return screen;
+    inspect::writePsf2(fuzz_scratch::folder() + "/font.psf", glyphs, characters);
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    writeFont();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    const std::string path = fuzz_scratch::writeFile("picture.png", std::span(bytes, size));
-    png::Image image;
-    try {
-        image = png::read(path);
-    } catch (const png::Error&) {
+    if (size == 0) {
         return 0;
     }
-    if (image.width == 0 || image.height == 0 ||
-        image.rgba.size() != size_t{image.width} * image.height * 4 ||
-        (image.indexed && image.indices.size() != size_t{image.width} * image.height)) {
-        __builtin_trap();  // a picture that reads must hold what its size says
-    }
-    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
-        image = tiledToScreen(image);
-    }
+    fuzz_scratch::writeFile("page.png", std::span(bytes, size));
+    const uint8_t choice = bytes[size - 1];
+    const std::string manifest = std::string("[book]\nfont = \"font.psf\"\n") +
+                                 BOOK_KEYS[choice % std::size(BOOK_KEYS)] +
+                                 "[[page]]\nid = \"a\"\npicture = \"page.png\"\n";
+    pack::BuildOptions options;
+    options.dither = (choice & 0x80) != 0;
+    options.warn = [](const std::string&) {};
     try {
-        // The last input byte picks dithering, so both paths are fuzzed.
-        pack::PagePicture picture = pack::makePagePicture(image, (bytes[size - 1] & 1) != 0);
-        if (picture.pixels.size() != PICTURE_SIZE) {
-            __builtin_trap();
+        book::Book book = pack::buildBook(
+            pack::parseManifest(manifest, fuzz_scratch::folder() + "/book.toml"), options);
+        if (book.pages.size() != 1 || book.pages[0].picture.size() != PICTURE_SIZE) {
+            __builtin_trap();  // built, yet not the one page of a full picture
         }
-    } catch (const pack::BuildError&) {
-    }
-    try {
-        pack::exactPagePicture(image);
     } catch (const pack::BuildError&) {
     }
     return 0;
