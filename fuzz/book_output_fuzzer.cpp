@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "app/viewer_state.h"
 #include "fuzz/compact_book.h"
 #include "fuzz/scratch_folder.h"
 #include "tools/pack/build/book_builder.h"
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::vector<uint8_t> data = fuzz_book::ExpandedBook(std::span(bytes, size)).bytes();
     const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
     try {
+        // Every input starts from the data of a freshly loaded program.
+        clearViewerState();
         inspect::ViewerPages viewer(path);
         for (int n = 0; n < viewer.pageCount(); ++n) {
             viewer.show(n);
