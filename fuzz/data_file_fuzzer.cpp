@@ -1,5 +1,6 @@
-// Any book as "data": the start-up loaders, then every page loaded, composed,
-// shown and clicked at, on one virtual PC for the whole run. An input is a
+// Any book as "data": the start-up loaders, every page loaded and composed,
+// then page 0 shown and clicked at (and every page its links lead to shown),
+// on one virtual PC for the whole run. An input is a
 // compact book (fuzz/compact_book.h), served to the viewer from memory as the
 // whole book it stands for.
 #include <cstdint>
