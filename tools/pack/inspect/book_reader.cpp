@@ -28,10 +28,13 @@ class Reader {
 
     // As count calls of byte() would, in one copy: 0 for what lies outside.
     void copy(uint8_t* out, int64_t count) {
+        if (count <= 0) {
+            return;  // out may be the data() of an empty vector
+        }
         const auto size = static_cast<int64_t>(bytes_.size());
         const int64_t at = position_;
         const int64_t end = at + count;
-        if ((at < 0 || end > size) && firstMissing_ < 0 && count > 0) {
+        if ((at < 0 || end > size) && firstMissing_ < 0) {
             firstMissing_ = at < 0 ? at : std::max(at, size);
         }
         std::memset(out, 0, static_cast<size_t>(count));
