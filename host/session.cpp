@@ -25,7 +25,12 @@ Session::Session(const Options& options, const platform::Settings& settings,
         // while the session's lock is held: the key comes from the supervisor.
         supervisor_->requestEndSoon("a trace write failure");
     };
-    machine_ = std::make_unique<platform::Machine>(settings_);
+    // Under the lock: the supervisor's thread, running already, looks at it.
+    auto first = std::make_unique<platform::Machine>(settings_);
+    {
+        std::lock_guard lock(mutex_);
+        machine_ = std::move(first);
+    }
     if (options_.watch) {
         watch_ = std::make_unique<DataWatch>(options_.book, [this] { requestRestart(); });
     }
