@@ -70,13 +70,15 @@ int runFolio(const std::vector<std::string>& args) {
     if (auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
     }
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
 
-    std::error_code fsError;
-    if (!std::filesystem::is_directory(options.book, fsError)) {
+    std::optional<std::string> folder = bookFolder(options.book);
+    if (!folder) {
         return usageError(options.book +
-                          " is not a folder (BOOK is the folder that holds \"data\")");
+                          " is not a folder (BOOK is the folder that holds \"data\", or that "
+                          "file)");
     }
+    options.book = *folder;
     if (options.watch && options.script) {
         return usageError(
             "--watch restarts the viewer and --script drives one run; use one of them");

@@ -25,6 +25,7 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         {{work, work}, "only one BOOK"},
         {{"--headless", work + "/nowhere"}, "nowhere is not a folder"},
         {{"--headless", work + "/not-a-folder"}, "not-a-folder is not a folder"},
+        {{"--headless", work + "/nowhere/data"}, "nowhere/data is not a folder"},
         {{"--headless", "--script", work + "/no-script", work}, "no-script cannot be read"},
         {{"--headless", "--script", work, work}, "is a folder, not a script"},
         {{"--headless", "--script", work + "/bad-script", work},
