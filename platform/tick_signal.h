@@ -11,10 +11,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace platform {
+#include "platform/machine_signals.h"
 
-int tickSignal();
-int wakeSignal();
+namespace platform {
 
 struct TickSignal {
     struct sigaction previousTick {};
@@ -26,8 +25,6 @@ struct TickSignal {
     // The real clock's timer: created on the processor thread, then armed.
     timer_t timer{};
     std::atomic<bool> timerArmed{false};
-    // Ticks that reached the handler: written by it, read by the host.
-    std::atomic<uint64_t> delivered{0};
 };
 
 void installTickSignal(TickSignal& tick);
@@ -38,8 +35,5 @@ void startTickTimer(TickSignal& tick, uint16_t divisor);
 // From the timer ports; async-signal-safe.
 void setTickTimer(TickSignal& tick, uint16_t divisor);
 void stopTickTimer(TickSignal& tick);
-
-// Blocks or unblocks the tick and wake signals on the calling thread.
-void setMachineSignalsBlocked(bool blocked, sigset_t* previous = nullptr);
 
 }  // namespace platform
