@@ -24,7 +24,12 @@ const char USAGE_TEXT[] =
     "  --scale N           window only: show each screen pixel as N x N\n"
     "  --fullscreen        window only: start in desktop fullscreen (Alt+Enter toggles)\n"
     "  --watch             restart the machine whenever the book's \"data\" changes\n"
-    "  --help, --version\n";
+    "  --help, --version\n"
+    "Exit status: 0 when the viewer ends; 255 when it cannot start; 1 when a\n"
+    "snapshot or the trace cannot be written; 2 for a wrong command line.\n"
+    "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through its\n"
+    "own shutdown, and the status is then 128 + the signal's number (130, 143,\n"
+    "129, 131). SIGPIPE is ignored: a closed trace pipe is a write failure.\n";
 
 namespace {
 

@@ -1,9 +1,10 @@
 // One run of folio: the machine (replaced by a fresh one when --watch sees a
 // new "data"), the requests to end or restart it, and the supervisor that
-// turns signals into keys. The host's front (headless or window) drives it
-// from the main thread.
+// turns signals and a failed trace into keys. The host's front (headless or
+// window) drives it from the main thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,11 @@ class Session {
     std::optional<Next> pendingRequest();
     bool quitRequested();
 
+    // The signal that ended the session (0: none), and errno of the trace's
+    // first failed write (0: none); either ends the viewer through its key.
+    int endSignal() const { return supervisor_->endSignal(); }
+    int traceError() const { return traceError_.load(); }
+
   private:
     bool enterEndKey();
 
@@ -66,6 +72,9 @@ class Session {
     bool restartRequested_ = false;
     bool quitRequested_ = false;
 
+    std::atomic<int> traceError_{0};
+    // Made before the first machine and ended after the last one, whose trace
+    // may still call on it.
     std::unique_ptr<EndSupervisor> supervisor_;
     std::unique_ptr<DataWatch> watch_;
 };

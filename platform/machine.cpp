@@ -25,7 +25,8 @@ Machine::Machine(const Settings& settings) {
     m.mouse.present = settings.mousePresent;
     startRetraceClock(m.retrace, settings.clock);
     resetVectors(m.vectors);
-    openDosDirectory(m.files, settings.directory);
+    openDosDirectory(m.files, settings.directory,
+                     m.settings.servedFile ? &*m.settings.servedFile : nullptr);
     m.output.fd = settings.standardOutputFd;
     m.heap.limitBytes = settings.heapBytes;
     currentMachine.store(&m, std::memory_order_release);
