@@ -123,6 +123,44 @@ TEST_P(WindowScale, ClickFollowsTheLinkAndTheSecondPageFillsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowScale, ::testing::Values(1, 2));
 
+// A tap (xdotool's click: press and release at once, as tap-to-click sends
+// them) follows the link every time. Each click waits out the hold-off that
+// the last followed link started: 17 more mouse polls in the trace.
+TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
+    auto child = start({"--scale", "1"});
+    const auto page0 = onScreen(test_books::PAGE0_COLOUR);
+    const auto page1 = onScreen(test_books::PAGE1_COLOUR);
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y, page0));
+    const int clicks = 10;
+    int followed = 0;
+    for (int i = 0; i < clicks; ++i) {
+        const test_books::Rect link = i % 2 == 0 ? test_books::PAGE0_LINK : test_books::PAGE1_LINK;
+        const auto& next = i % 2 == 0 ? page1 : page0;
+        int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
+        ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
+        x_session::run("xdotool mousemove --window " + window_ + " " +
+                       std::to_string((link.x1 + link.x2) / 2) + " " +
+                       std::to_string((link.y1 + link.y2) / 2) + " click 1");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto capture = x_session::captureWindow(window_);
+            if (capture && capture->at(test_books::PROBE_X, test_books::PROBE_Y) == next) {
+                ++followed;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (followed != i + 1) {
+            break;  // the pages no longer alternate: the rest would say nothing
+        }
+    }
+    EXPECT_EQ(followed, clicks);
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectViewersShutdown();
+}
+
 TEST_F(WindowTest, CloseEndsThroughTheViewersShutdown) {
     auto child = start({"--scale", "1"});
     x_session::requestClose(window_);
