@@ -8,19 +8,38 @@ namespace host {
 
 const char USAGE_TEXT[] =
     "usage: folio [OPTIONS] [BOOK]\n"
-    "  BOOK                the folder that holds the book's file \"data\"\n"
-    "                      (default: the current folder); the viewer runs in it\n"
+    "  BOOK                the folder that holds the book's file \"data\", or that\n"
+    "                      file (default: the current folder); the viewer runs there\n"
     "  --headless          no window\n"
     "  --clock real|virtual   virtual only with --headless; default real\n"
-    "  --script FILE       drive mouse and keyboard from FILE\n"
+    "  --script FILE       drive mouse and keyboard from FILE (commands below)\n"
+    "  --record FILE       write the run's input to FILE as a script that replays\n"
+    "                      it: --headless --clock virtual --script FILE\n"
     "  --trace FILE        write the machine trace to FILE ('-': standard error)\n"
     "  --no-vesa           the adapter has no VESA extension\n"
     "  --no-mouse          no mouse driver answers\n"
-    "  --memory SIZE       the machine's heap, like 600K or 64M (default 64M)\n"
-    "  --scale N           window only: show each screen pixel as N x N\n"
-    "  --fullscreen        window only: start in desktop fullscreen (Alt+Enter toggles)\n"
-    "  --watch             restart the machine whenever the book's \"data\" changes\n"
-    "  --help, --version\n";
+    "  --memory SIZE       the machine's heap, like 1M or 64M (default 64M)\n"
+    "  --scale N           window only: show each screen pixel as N x N (lowered to\n"
+    "                      what fits the screen)\n"
+    "  --fullscreen        window only: start in fullscreen (Alt+Enter toggles)\n"
+    "  --shots DIR         window only: where PrintScreen saves the screen as\n"
+    "                      folio-YYYYMMDD-HHMMSS.png (default: the current folder)\n"
+    "  --watch             restart the viewer whenever the book's \"data\" changes,\n"
+    "                      back on the page it showed\n"
+    "  -h, --help, -V, --version\n"
+    "\n"
+    "Script commands, one a line; '#' starts a comment:\n"
+    "  wait N              let N timer ticks pass (32 a second)\n"
+    "  move X Y            the mouse stands at (X, Y) on the 640 x 480 screen\n"
+    "  press               the left button goes down\n"
+    "  release             the left button goes up\n"
+    "  key [C]             a key that makes the character C (default Escape; also\n"
+    "                      Enter, Space, Tab, Backspace by name); any key ends the\n"
+    "                      viewer\n"
+    "  snapshot FILE       the screen as a 640 x 480 PNG\n"
+    "\n"
+    "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
+    "any other key ends the viewer.\n";
 
 namespace {
 
@@ -115,7 +134,7 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
             return v;
         };
         auto missing = [&](const char* what) { return UsageError{name + " needs " + what}; };
-        bool isFlag = name == "--help" || name == "-h" || name == "--version" ||
+        bool isFlag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
                       name == "--headless" || name == "--no-vesa" || name == "--no-mouse" ||
                       name == "--fullscreen" || name == "--watch";
         if (isFlag && inlineValue) {
@@ -123,7 +142,7 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
         }
         if (name == "--help" || name == "-h") {
             return ShowHelp{};
-        } else if (name == "--version") {
+        } else if (name == "--version" || name == "-V") {
             return ShowVersion{};
         } else if (name == "--headless") {
             options.headless = true;
@@ -152,6 +171,16 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
             if (!options.script) {
                 return missing("a file");
             }
+        } else if (name == "--record") {
+            options.record = needValue();
+            if (!options.record) {
+                return missing("a file to write");
+            }
+        } else if (name == "--shots") {
+            options.shots = needValue();
+            if (!options.shots) {
+                return missing("a folder");
+            }
         } else if (name == "--trace") {
             options.trace = needValue();
             if (!options.trace) {
@@ -160,11 +189,11 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--memory") {
             std::optional<std::string> v = needValue();
             if (!v) {
-                return missing("a size, like 600K or 64M");
+                return missing("a size, like 1M or 64M");
             }
             std::optional<uint32_t> bytes = parseMemorySize(*v);
             if (!bytes) {
-                return UsageError{"--memory takes a size like 600K or 64M (under 4096M), not \"" +
+                return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not \"" +
                                   *v + "\""};
             }
             options.heapBytes = *bytes;
@@ -184,8 +213,8 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (positionals.size() > 1) {
-        return UsageError{"only one BOOK folder, not \"" + positionals[0] + "\" and \"" +
-                          positionals[1] + "\""};
+        return UsageError{"only one BOOK, not \"" + positionals[0] + "\" and \"" + positionals[1] +
+                          "\""};
     }
     if (!positionals.empty()) {
         options.book = positionals[0];
@@ -193,9 +222,11 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
     if (options.clock == ClockChoice::virtual_ && !options.headless) {
         return UsageError{"--clock virtual needs --headless"};
     }
-    if (options.headless && (scaleGiven || options.fullscreen)) {
-        return UsageError{std::string(scaleGiven ? "--scale" : "--fullscreen") +
-                          " is for the window, not with --headless"};
+    if (options.headless && (scaleGiven || options.fullscreen || options.shots)) {
+        const char* which = scaleGiven           ? "--scale"
+                            : options.fullscreen ? "--fullscreen"
+                                                 : "--shots";
+        return UsageError{std::string(which) + " is for the window, not with --headless"};
     }
     return options;
 }

@@ -14,7 +14,7 @@ namespace host {
 enum class ClockChoice { real, virtual_ };
 
 struct Options {
-    std::string book = ".";  // the folder that holds "data"
+    std::string book = ".";  // the folder that holds "data", or that file itself
     bool headless = false;
     ClockChoice clock = ClockChoice::real;
     std::optional<std::string> script;
@@ -25,6 +25,8 @@ struct Options {
     std::optional<int> scale;  // window only; none: the largest that fits
     bool fullscreen = false;
     bool watch = false;
+    std::optional<std::string> shots;   // window only: where PrintScreen saves; none: here
+    std::optional<std::string> record;  // the run's input written there as a script
 };
 
 // --help and --version: print and end with status 0.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "content/layout.h"
 #include "host/end_supervisor.h"
 #include "host/headless.h"
 #include "host/options.h"
@@ -20,6 +21,30 @@ namespace host {
 namespace {
 
 constexpr int USAGE_STATUS = 2;
+
+// BOOK as the folder the viewer runs in: a file named "data" (what a file
+// manager hands over) stands for its folder. What is wrong, if anything.
+std::optional<std::string> resolveBook(std::string& book) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::file_status status = fs::status(book, error);
+    if (status.type() == fs::file_type::not_found) {
+        return book + " does not exist (BOOK is a book's folder or its file \"data\")";
+    }
+    if (fs::is_directory(status)) {
+        return std::nullopt;
+    }
+    if (fs::path(book).filename() == DATA_FILE_NAME && !fs::is_directory(status)) {
+        fs::path folder = fs::path(book).parent_path();
+        book = folder.empty() ? "." : folder.string();
+        return std::nullopt;
+    }
+    if (error) {
+        return book + ": " + error.message();
+    }
+    return book + " is neither a folder nor a file named \"data\" (BOOK is a book's folder or " +
+           "its file \"data\")";
+}
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "folio: %s\n", message.c_str());
@@ -42,12 +67,10 @@ int runFolio(const std::vector<std::string>& args) {
     if (auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
     }
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
 
-    std::error_code fsError;
-    if (!std::filesystem::is_directory(options.book, fsError)) {
-        return usageError(options.book +
-                          " is not a folder (BOOK is the folder that holds \"data\")");
+    if (std::optional<std::string> problem = resolveBook(options.book)) {
+        return usageError(*problem);
     }
     if (options.watch && options.script) {
         return usageError(

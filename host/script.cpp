@@ -1,9 +1,10 @@
 #include "host/script.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "host/key_codes.h"
@@ -134,16 +135,24 @@ std::variant<Script, ScriptError> loadScript(const std::string& path,
     if (std::filesystem::is_directory(path, error)) {
         return ScriptError{0, "is a folder, not a script"};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return ScriptError{0, "cannot be read"};
+    // stdio, for the system's reason in errno.
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        return ScriptError{0, std::string("cannot be read: ") + std::strerror(errno)};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return ScriptError{0, "cannot be read"};
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        text.append(buffer, got);
     }
-    auto parsed = parseScript(text.str(), baseDirectory);
+    bool failed = std::ferror(in) != 0;
+    int readError = errno;
+    std::fclose(in);
+    if (failed) {
+        return ScriptError{0, std::string("cannot be read: ") + std::strerror(readError)};
+    }
+    auto parsed = parseScript(text, baseDirectory);
     if (auto* script = std::get_if<Script>(&parsed)) {
         script->source = path;
     }

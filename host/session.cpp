@@ -42,7 +42,11 @@ int Session::finishRun() {
     int status = machine_->waitForExit();
     supervisor_->viewerEnded();
     if (status == STARTUP_FAILURE_STATUS) {
-        if (std::optional<std::string> cause = dataFileCause(options_.book)) {
+        std::optional<std::string> cause = dataFileCause(options_.book);
+        if (!cause) {
+            cause = machineCause(*machine_);
+        }
+        if (cause) {
             std::fprintf(stderr, "folio: %s\n", cause->c_str());
         }
     }

@@ -205,4 +205,12 @@ uint32_t Machine::heapInUse() const {
     return state_->heap.inUseBytes.load(std::memory_order_relaxed);
 }
 
+std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
+    std::lock_guard lock(state_->heap.mutex);
+    if (state_->heap.firstRefusedBytes == 0) {
+        return std::nullopt;
+    }
+    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal};
+}
+
 }  // namespace platform

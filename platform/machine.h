@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ constexpr int DAC_ENTRIES = 256;
 // Virtual clock: runTicks and waitUntilIdle wait for the processor to reach
 // the keyboard-status service; a program that never calls it never idles.
 class Machine {
-public:
+  public:
     explicit Machine(const Settings& settings);
     ~Machine();  // ends a program still running, as if switched off
     Machine(const Machine&) = delete;
@@ -85,15 +86,15 @@ public:
     int waitForExit();
 
     // Input devices.
-    void moveMouse(int x, int y);          // screen pixels; the driver clamps
-    void setMouseButtons(uint16_t mask);   // bit 0 left, bit 1 right
-    bool enterKey(uint16_t code);          // BIOS key word (scan << 8 | char); false when full
+    void moveMouse(int x, int y);         // screen pixels; the driver clamps
+    void setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
+    bool enterKey(uint16_t code);         // BIOS key word (scan << 8 | char); false when full
     int keysWaiting() const;
     std::vector<uint16_t> keysInBuffer() const;  // oldest first
 
     // Output devices, as a monitor sees them. Safe from any host thread while
     // the program runs.
-    uint8_t videoMode() const;             // 0x03, 0x13, 0x101, ...
+    uint8_t videoMode() const;  // 0x03, 0x13, 0x101, ...
     // The whole mode number: videoMode() keeps only the low byte of 0x101.
     uint16_t modeNumber() const;
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
@@ -105,20 +106,26 @@ public:
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;
     std::vector<std::string> traceLines() const;
-    uint16_t timerDivisor() const;          // 0 stands for 65,536
-    double tickRate() const;                // ticks per second
+    uint16_t timerDivisor() const;  // 0 stands for 65,536
+    double tickRate() const;        // ticks per second
     uint64_t ticksDelivered() const;
     uint64_t endOfInterrupts() const;
     uint8_t windowPosition() const;
     pc::InterruptVector biosTickVector() const;  // the default INT 1Ch handler
     uint32_t heapInUse() const;
+    // The first heap request that the limit refused; nullopt when none was.
+    struct HeapRefusal {
+        uint32_t requestedBytes;
+        uint32_t inUseBytes;
+    };
+    std::optional<HeapRefusal> heapRefusal() const;
 
     // The program's status once it has ended through DOS 4Ch (or returned);
     // -1 while it runs, when it never started, or when switched off.
     int exitStatus() const;
 
     struct State;  // the devices; defined in platform/
-private:
+  private:
     std::unique_ptr<State> state_;
 };
 

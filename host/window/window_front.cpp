@@ -166,8 +166,16 @@ bool Window::open() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
-                     SDL_GetError());
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
+            std::getenv("WAYLAND_DISPLAY") == nullptr) {
+            // The console's driver was the last try; its complaint would mislead.
+            std::fprintf(stderr,
+                         "folio: no display: DISPLAY and WAYLAND_DISPLAY are unset; try "
+                         "--headless\n");
+        } else {
+            std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
+                         SDL_GetError());
+        }
         return false;
     }
     const Options& options = session_.options();

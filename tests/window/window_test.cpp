@@ -219,7 +219,9 @@ TEST(NoDisplay, OneLineSuggestingHeadlessAndStatus2) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("DISPLAY and WAYLAND_DISPLAY are unset; try --headless"),
+              std::string::npos)
+        << result.err;
     std::filesystem::remove_all(work);
 }
 
