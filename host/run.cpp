@@ -72,6 +72,10 @@ int runFolio(const std::vector<std::string>& args) {
     if (std::optional<std::string> problem = resolveBook(options.book)) {
         return usageError(*problem);
     }
+    if (std::error_code error;
+        options.shots && !std::filesystem::is_directory(*options.shots, error)) {
+        return usageError("--shots " + *options.shots + " is not a folder");
+    }
     if (options.watch && options.script) {
         return usageError(
             "--watch restarts the viewer and --script drives one run; use one of them");

@@ -17,6 +17,7 @@
 
 #include "host/end_supervisor.h"
 #include "host/screen_image.h"
+#include "host/screenshot.h"
 #include "host/session.h"
 #include "host/window/keyboard.h"
 #include "host/window/scaling.h"
@@ -132,6 +133,7 @@ class Window {
     // screenChanged: ScreenChanges has new rows for the texture.
     void present(bool screenChanged);
     void moveMouse(int windowX, int windowY);
+    void takeScreenshot();
 
     Session& session_;
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
@@ -230,6 +232,20 @@ void Window::moveMouse(int windowX, int windowY) {
     session_.machine().moveMouse(point.x, point.y);
 }
 
+void Window::takeScreenshot() {
+    const Options& options = session_.options();
+    std::vector<std::string> inputs;
+    if (options.script) {
+        inputs.push_back(*options.script);
+    }
+    ScreenshotResult shot = saveScreenshot(session_.machine(), options.shots.value_or("."), inputs);
+    if (shot.error.empty()) {
+        std::fprintf(stderr, "folio: screenshot %s\n", shot.path.c_str());
+    } else {
+        std::fprintf(stderr, "folio: no screenshot: %s\n", shot.error.c_str());
+    }
+}
+
 void Window::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -263,7 +279,12 @@ void Window::handle(const SDL_Event& event) {
             break;
         }
         case SDL_KEYDOWN:
-            if (isFullscreenToggle(event.key.keysym)) {
+            if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+                // The PC's print-screen interrupt: nothing enters the buffer.
+                if (event.key.repeat == 0) {
+                    takeScreenshot();
+                }
+            } else if (isFullscreenToggle(event.key.keysym)) {
                 if (event.key.repeat == 0) {
                     bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
                     SDL_SetWindowFullscreen(window_.get(),

@@ -36,6 +36,8 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         {{"--headless", "--memory", "2T", work}, "--memory takes a size"},
         {{"--headless", "--trace", work + "/nowhere/trace", work}, "cannot write the trace"},
         {{"--watch", "--script", work + "/bad-script", work}, "use one of them"},
+        {{"--shots", work + "/not-a-folder", work},
+         "--shots " + work + "/not-a-folder is not a folder"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--trace", trace};

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tools/png/png_image.h"
 #include "trace_order.h"
 #include "x_session.h"
 
@@ -158,6 +160,51 @@ TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
     x_session::run("xdotool key Escape");
     folio_process::Result result = child->wait();
     EXPECT_EQ(result.status, 0) << result.err;
+    expectViewersShutdown();
+}
+
+// PrintScreen saves what a snapshot would show and leaves the viewer
+// running; a second shot in the same second keeps the first.
+TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
+    std::ofstream(work_ + "/snap.script") << "wait 2\nsnapshot " << work_ << "/snapshot.png\n";
+    folio_process::Result reference = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", work_ + "/snap.script", book_}, work_);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string shots = work_ + "/shots";
+    std::filesystem::create_directories(shots);
+
+    // The X pointer away from the window, so that no sprite is drawn.
+    x_session::run("xdotool mousemove 0 0");
+    auto child = start({"--scale", "1", "--shots", shots});
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+    x_session::run("xdotool key Print key Print");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::filesystem::path> saved;
+    while (saved.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        saved.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+            saved.push_back(entry.path());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(saved.size(), 2u);
+    png::Image snapshot = png::read(work_ + "/snapshot.png");
+    for (const auto& path : saved) {
+        EXPECT_EQ(path.filename().string().rfind("folio-", 0), 0u) << path;
+        EXPECT_EQ(png::read(path.string()).rgba, snapshot.rgba) << path;
+    }
+    // Still in its main loop: the keys never reached the buffer.
+    int polls = count(folio_process::readLines(trace_), "DOS 0B");
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
+    EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const auto& path : saved) {
+        EXPECT_NE(result.err.find("folio: screenshot " + path.string() + "\n"), std::string::npos)
+            << result.err;
+    }
     expectViewersShutdown();
 }
 
