@@ -21,7 +21,7 @@ int64_t monotonicNs() {
 }  // namespace
 
 void startRetraceClock(RetraceClock& retrace, Clock clock) {
-    retrace.clock = clock;
+    retrace.clock.store(clock, std::memory_order_relaxed);
     retrace.startNs = monotonicNs();
 }
 
@@ -30,7 +30,7 @@ void startRetraceClock(RetraceClock& retrace, Clock clock) {
 // begins (clock_nanosleep is async-signal-safe), so a program that waits for
 // the retrace never spins.
 uint8_t inputStatusPort(const RetraceClock& retrace) {
-    if (retrace.clock == Clock::virtual_) {
+    if (retrace.clock.load(std::memory_order_relaxed) == Clock::virtual_) {
         return VERTICAL_RETRACE;
     }
     const int64_t now = monotonicNs();

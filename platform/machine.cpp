@@ -37,6 +37,7 @@ Machine::Machine(const Settings& settings) {
     openDosDirectory(m.files, settings.directory);
     m.output.fd = settings.standardOutputFd;
     m.heap.limitBytes = settings.heapBytes;
+    m.processor.clock = settings.clock;
     installTickSignal(m.tick);
     currentMachine.store(&m, std::memory_order_release);
 }
@@ -79,7 +80,7 @@ void Machine::runTicks(int n) {
     if (!p.started || n <= 0) {
         return;
     }
-    if (state_->settings.clock == Clock::real) {
+    if (p.clock == Clock::real) {
         const auto span = std::chrono::nanoseconds(tickPeriodNs(timerDivisor())) * n;
         p.changed.wait_for(lock, span, [&] { return p.ended; });
         return;
@@ -93,6 +94,10 @@ void Machine::runTicks(int n) {
         pthread_kill(p.handle, tickSignal());
         p.changed.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
     }
+}
+
+void Machine::switchToRealClock() {
+    platform::switchToRealClock(*state_);
 }
 
 bool Machine::hasEnded() const {
@@ -199,6 +204,18 @@ uint8_t Machine::windowPosition() const {
 
 pc::InterruptVector Machine::biosTickVector() const {
     return {BIOS_CODE_SELECTOR, biosTickHandler};
+}
+
+uint64_t Machine::mouseStatusAnswers() const {
+    return state_->mouse.statusAnswers.load(std::memory_order_relaxed);
+}
+
+std::optional<uint32_t> Machine::lastFileSeek() const {
+    int64_t offset = state_->files.lastSeek.load(std::memory_order_relaxed);
+    if (offset < 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(offset);
 }
 
 uint32_t Machine::heapInUse() const {

@@ -19,8 +19,12 @@ struct Registers {
     uint16_t dx = 0;
 };
 
-constexpr uint8_t highByte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-constexpr uint8_t lowByte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+constexpr uint8_t highByte(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
+constexpr uint8_t lowByte(uint16_t word) {
+    return static_cast<uint8_t>(word & 0xFF);
+}
 constexpr uint16_t makeWord(uint8_t high, uint8_t low) {
     return static_cast<uint16_t>((high << 8) | low);
 }

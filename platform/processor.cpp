@@ -16,8 +16,13 @@ thread_local volatile sig_atomic_t tickInterrupt = 0;
 
 void processorEntry(Machine::State* m, Program program) {
     processorThread = true;
-    if (m->settings.clock == Clock::real) {
-        startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed));
+    {
+        std::lock_guard lock(m->processor.mutex);
+        m->processor.threadId = gettid();
+        if (m->processor.clock == Clock::real) {
+            startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed),
+                           m->processor.threadId);
+        }
     }
     setMachineSignalsBlocked(false);
     int status = -1;
@@ -30,9 +35,11 @@ void processorEntry(Machine::State* m, Program program) {
         // switched off: no status
     }
     setMachineSignalsBlocked(true);
-    stopTickTimer(m->tick);
     {
+        // With the end, under the mutex: a clock turning real now finds the
+        // program ended and arms nothing.
         std::lock_guard lock(m->processor.mutex);
+        stopTickTimer(m->tick);
         m->processor.ended = true;
         m->processor.idle = false;
         m->processor.exitStatus = status;
@@ -67,6 +74,20 @@ void startProcessor(Machine::State& m, Program program) {
     m.processor.started = true;
     m.processor.thread = std::thread(processorEntry, &m, program);
     m.processor.handle = m.processor.thread.native_handle();
+}
+
+void switchToRealClock(Machine::State& m) {
+    std::lock_guard lock(m.processor.mutex);
+    if (m.processor.clock == Clock::real) {
+        return;
+    }
+    m.processor.clock = Clock::real;
+    m.retrace.clock.store(Clock::real, std::memory_order_relaxed);
+    // Before the thread's entry, the entry arms the timer itself.
+    if (m.processor.threadId != 0 && !m.processor.ended) {
+        startTickTimer(m.tick, m.timer.divisor.load(std::memory_order_relaxed),
+                       m.processor.threadId);
+    }
 }
 
 void stopProcessor(Machine::State& m) {

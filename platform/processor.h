@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -27,6 +28,8 @@ struct Processor {
     uint64_t idleEntries = 0;  // how often it began to wait
     bool ended = false;
     int exitStatus = -1;
+    pid_t threadId = 0;         // the kernel's id of the thread, once it has entered
+    Clock clock = Clock::real;  // in force: virtual turns real once
     // Set by the destructor: the next service call unwinds the program.
     std::atomic<bool> switchedOff{false};
 };
@@ -45,6 +48,8 @@ void setInTickInterrupt(bool inside);
 void checkPower(Processor& processor);
 
 void startProcessor(Machine::State& machine, Program program);
+// From a host thread: the clock becomes real from now on (once only).
+void switchToRealClock(Machine::State& machine);
 // Ends a program still running and joins the thread.
 void stopProcessor(Machine::State& machine);
 
