@@ -15,6 +15,7 @@
 #include "host/script.h"
 #include "host/session.h"
 #include "host/window/window_front.h"
+#include "tools/output/output_file.h"
 
 namespace host {
 
@@ -75,6 +76,18 @@ int runFolio(const std::vector<std::string>& args) {
     if (std::error_code error;
         options.shots && !std::filesystem::is_directory(*options.shots, error)) {
         return usageError("--shots " + *options.shots + " is not a folder");
+    }
+    if (options.record) {
+        std::vector<std::string> inputs = {
+            (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
+        if (options.script) {
+            inputs.push_back(*options.script);
+        }
+        try {
+            output::checkTarget(*options.record, inputs);
+        } catch (const output::Error& error) {
+            return usageError(std::string("--record: ") + error.what());
+        }
     }
     if (options.watch && options.script) {
         return usageError(

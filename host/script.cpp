@@ -129,6 +129,40 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
     return script;
 }
 
+std::string formatScript(const Script& script) {
+    std::string text;
+    for (const Command& command : script.commands) {
+        switch (command.kind) {
+            case Command::Kind::wait:
+                text += "wait " + std::to_string(command.ticks) + "\n";
+                break;
+            case Command::Kind::move:
+                text +=
+                    "move " + std::to_string(command.x) + " " + std::to_string(command.y) + "\n";
+                break;
+            case Command::Kind::press:
+                text += "press\n";
+                break;
+            case Command::Kind::release:
+                text += "release\n";
+                break;
+            case Command::Kind::key:
+                if (std::optional<std::string> name = nameForKeyWord(command.keyWord)) {
+                    text += "key " + *name + "\n";
+                } else {
+                    char word[8];
+                    std::snprintf(word, sizeof word, "%04X", command.keyWord);
+                    text += std::string("key  # the key word ") + word + "\n";
+                }
+                break;
+            case Command::Kind::snapshot:
+                text += "snapshot " + command.file + "\n";
+                break;
+        }
+    }
+    return text;
+}
+
 std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory) {
     std::error_code error;

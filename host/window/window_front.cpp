@@ -229,7 +229,7 @@ void Window::moveMouse(int windowX, int windowY) {
         SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         cursorShown_ = !over;
     }
-    session_.machine().moveMouse(point.x, point.y);
+    session_.moveMouse(point.x, point.y);
 }
 
 void Window::takeScreenshot() {
@@ -275,7 +275,7 @@ void Window::handle(const SDL_Event& event) {
             }
             moveMouse(event.button.x, event.button.y);
             buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
-            session_.machine().setMouseButtons(buttons_);
+            session_.setMouseButtons(buttons_);
             break;
         }
         case SDL_KEYDOWN:
@@ -292,7 +292,7 @@ void Window::handle(const SDL_Event& event) {
                     redraw_ = true;
                 }
             } else if (std::optional<uint16_t> word = keyWordForSdlKey(event.key.keysym)) {
-                session_.machine().enterKey(*word);
+                session_.enterKey(*word);
             }
             break;
         default:
@@ -335,7 +335,9 @@ int Window::run() {
             scriptThread = startHostThread([this] {
                 platform::Machine& machine = session_.machine();
                 machine.waitUntilIdle();
-                runScript(*session_.script(), machine, [this] { ++scriptCommands_; });
+                runScript(
+                    *session_.script(), machine, [this] { ++scriptCommands_; },
+                    session_.recorder());
                 if (!machine.hasEnded()) {
                     session_.requestEnd("the end of the script");
                 }

@@ -208,6 +208,56 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
     expectViewersShutdown();
 }
 
+// A run in the window on the real clock, recorded, replays headless on the
+// virtual clock to the same pages: the same snapshots, the same page loads.
+TEST_F(WindowTest, RecordedRunReplaysHeadlessToTheSameSnapshots) {
+    const test_books::Rect to1 = test_books::PAGE0_LINK, to0 = test_books::PAGE1_LINK;
+    auto centre = [](const test_books::Rect& r) {
+        return std::to_string((r.x1 + r.x2) / 2) + " " + std::to_string((r.y1 + r.y2) / 2);
+    };
+    const std::vector<std::string> shots = {work_ + "/one.png", work_ + "/two.png",
+                                            work_ + "/three.png"};
+    std::ofstream(work_ + "/walk.script")
+        << "wait 8\nmove " << centre(to1) << "\nwait 8\npress\nwait 3\nrelease\nwait 30\n"
+        << "snapshot " << shots[0] << "\n"
+        << "move " << centre(to0) << "\nwait 8\npress\nrelease\nwait 30\n"
+        << "snapshot " << shots[1] << "\n"
+        << "move 30 40\nwait 8\nsnapshot " << shots[2] << "\nkey a\n";
+    const std::string recording = work_ + "/recorded.script";
+    x_session::run("xdotool mousemove 0 0");
+    auto child = start({"--scale", "1", "--script", work_ + "/walk.script", "--record", recording});
+    folio_process::Result live = child->wait();
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_NE(live.err.find("recorded the input to " + recording), std::string::npos) << live.err;
+    std::vector<png::Image> shown;
+    for (const std::string& shot : shots) {
+        shown.push_back(png::read(shot));
+        std::filesystem::remove(shot);
+    }
+    auto pageLoads = [](const std::string& trace) {
+        std::vector<std::string> seeks;
+        for (const std::string& line : folio_process::readLines(trace)) {
+            if (startsWith(line, "DOS 42")) {
+                seeks.push_back(line);
+            }
+        }
+        return seeks;
+    };
+
+    const std::string replayTrace = work_ + "/replay-trace";
+    folio_process::Result replay = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", recording, "--trace", replayTrace, book_},
+        work_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        EXPECT_EQ(png::read(shots[i]).rgba, shown[i].rgba) << shots[i];
+    }
+    EXPECT_EQ(pageLoads(replayTrace), pageLoads(trace_));
+    // The live run went to page 1 and back: four seeks for the resources,
+    // then page 0, page 1 and page 0 again.
+    EXPECT_EQ(pageLoads(trace_).size(), 7u);
+}
+
 TEST_F(WindowTest, CloseEndsThroughTheViewersShutdown) {
     auto child = start({"--scale", "1"});
     x_session::requestClose(window_);
