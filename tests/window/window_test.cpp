@@ -258,6 +258,49 @@ TEST_F(WindowTest, RecordedRunReplaysHeadlessToTheSameSnapshots) {
     EXPECT_EQ(pageLoads(trace_).size(), 7u);
 }
 
+// --watch brings the author back to the page shown, in the new book; when
+// the same input leads elsewhere now, back to page 0.
+TEST_F(WindowTest, WatchKeepsThePageShownAcrossRebuilds) {
+    x_session::run("xdotool mousemove 0 0");
+    auto child = start({"--scale", "1", "--watch"});
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+    const test_books::Rect link = test_books::PAGE0_LINK;
+    x_session::run("xdotool mousemove --window " + window_ + " " +
+                   std::to_string((link.x1 + link.x2) / 2) + " " +
+                   std::to_string((link.y1 + link.y2) / 2) + " click 1");
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE1_COLOUR)));
+
+    // Page 1 repainted: the restart shows it, not page 0.
+    book::Book repainted = test_books::twoPageBook();
+    const std::array<uint8_t, 3> newColour = {5, 50, 20};
+    repainted.pages[1].palette[2 * 3] = newColour[2];
+    repainted.pages[1].palette[2 * 3 + 1] = newColour[1];
+    repainted.pages[1].palette[2 * 3 + 2] = newColour[0];
+    test_books::writeBook(book_, repainted);
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 10 AX=0013", 2));
+    EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y, onScreen(newColour)));
+
+    // The link moved away: the same click now misses.
+    book::Book moved = repainted;
+    moved.pages[0].hotspots[0].x1 = 400;
+    moved.pages[0].hotspots[0].x2 = 500;
+    test_books::writeBook(book_, moved);
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 10 AX=0013", 4))
+        << "the replay, then page 0 anew";
+    EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("the input that led to page 1 leads elsewhere in the new book; "
+                              "back on page 0"),
+              std::string::npos)
+        << result.err;
+}
+
 TEST_F(WindowTest, CloseEndsThroughTheViewersShutdown) {
     auto child = start({"--scale", "1"});
     x_session::requestClose(window_);
