@@ -1,5 +1,6 @@
 #include "app/frame_buffers.h"
 
+#include "app/main_routine.h"
 #include "display/adapter.h"
 #include "platform/pc.h"
 #include "pointer/pointer_state.h"
@@ -14,8 +15,8 @@ void allocateFrameBuffers() {
     backgroundBuffer = static_cast<FrameBuffer*>(pc::dos::allocate(sizeof(FrameBuffer)));
     if (compositionBuffer == nullptr || backgroundBuffer == nullptr) {
         restoreTickRate();
-        setVideoMode(3);
-        pc::dos::exitProgram(0xFF);
+        setVideoMode(TEXT_MODE);
+        pc::dos::exitProgram(FAILURE_STATUS);
     }
 }
 

@@ -3,14 +3,7 @@
 
 #include <cstdint>
 
-#include "content/layout.h"
-
-constexpr uint32_t FRAME_BUFFER_SIZE = 308000;  // a frame uses the first PICTURE_SIZE
-
-// 640 x 480 palette indices, row-major; pixel (x, y) at y * 640 + x.
-struct FrameBuffer {
-    uint8_t pixels[FRAME_BUFFER_SIZE];
-};
+#include "content/page_model.h"
 
 // Where each page is composed; the pointer restores from it in the tick
 // interrupt. Set by allocateFrameBuffers, never changed until shutdown.

@@ -18,8 +18,6 @@ namespace {
 constexpr uint8_t TICK_VECTOR = 0x1C;
 constexpr uint8_t START_MODE = 0x13;
 constexpr uint16_t VESA_MODE = 0x101;
-constexpr uint8_t TEXT_MODE = 3;
-constexpr uint8_t FAILURE_STATUS = 0xFF;  // -1 as the parent sees it
 
 // The tick handler's selector: the program's own code segment.
 constexpr uint16_t PROGRAM_CODE_SELECTOR = 0x0167;

@@ -5,6 +5,11 @@
 
 #include "platform/pc.h"
 
+// The text mode of every way out after the first mode change, and the status
+// of every start-up failure (-1, as the parent sees it).
+constexpr uint8_t TEXT_MODE = 3;
+constexpr uint8_t FAILURE_STATUS = 0xFF;
+
 // The INT 1Ch vector found at start-up; put back first at shutdown.
 extern pc::InterruptVector savedTickVector;
 

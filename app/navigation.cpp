@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/frame_buffers.h"
+#include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
@@ -13,10 +14,6 @@
 #include "render/text.h"
 
 namespace {
-
-// Red, green, blue of the two text colours on every page.
-constexpr uint8_t NORMAL_TEXT_RGB[3] = {45, 45, 45};
-constexpr uint8_t MARKED_TEXT_RGB[3] = {50, 40, 0};
 
 // The tick interrupt runs on this same thread between any two steps: keep the
 // compiler from moving display work across a switch of tracking.

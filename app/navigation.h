@@ -4,8 +4,6 @@
 #include <cstdint>
 
 constexpr int32_t HOLD_OFF_TICKS = 16;
-constexpr uint8_t NORMAL_TEXT_COLOUR = 230;
-constexpr uint8_t MARKED_TEXT_COLOUR = 231;
 
 // Composes the loaded page in compositionBuffer and shows it with its palette
 // and the two text colours; tracking is 1 when it returns. Called by the main

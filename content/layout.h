@@ -20,6 +20,13 @@ constexpr const char DATA_FILE_NAME[] = "data";
 // seconds since 1970. Even, since a FAT file system keeps two-second steps.
 constexpr int32_t expectedDataTime = 795175200;
 
+// The two text colours: palette entries that no book gives a colour, since
+// the viewer sets them itself on every page (6-bit red, green, blue).
+constexpr uint8_t NORMAL_TEXT_COLOUR = 230;
+constexpr uint8_t MARKED_TEXT_COLOUR = 231;
+constexpr uint8_t NORMAL_TEXT_RGB[3] = {45, 45, 45};
+constexpr uint8_t MARKED_TEXT_RGB[3] = {50, 40, 0};
+
 // Page text and button labels are stored XORed with these keys.
 constexpr uint8_t textKey = 0x6B;
 constexpr uint8_t labelKey = 0x3D;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
 #include "platform/pc.h"

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/frame_buffers.h"
 #include "app/navigation.h"
+#include "app/viewer_state.h"
 #include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"
@@ -36,23 +36,6 @@ void writeData(const uint8_t* bytes, size_t size) {
     if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || close(fd) != 0) {
         std::abort();
     }
-}
-
-// Every input starts from the zero-filled model of a fresh start.
-void resetPageModel() {
-    std::memset(&buttonPieces, 0, sizeof buttonPieces);
-    std::memset(&pageTable, 0, sizeof pageTable);
-    std::memset(hotspots, 0, sizeof hotspots);
-    hotspotCount = 0;
-    for (int i = 0; i <= MAX_HOTSPOTS; ++i) {
-        hoverRects.x1[i] = 0;
-        hoverRects.x2[i] = 0;
-        hoverRects.y1[i] = 0;
-        hoverRects.y2[i] = 0;
-    }
-    std::memset(pageText, 0, sizeof pageText);
-    std::memset(&palette, 0, sizeof palette);
-    std::memset(&shadeTables, 0, sizeof shadeTables);
 }
 
 int16_t middle(int16_t a, int16_t b) {
@@ -95,15 +78,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     settings.clock = platform::Clock::virtual_;
     settings.standardOutputFd = -1;
     machine = new platform::Machine(settings);
-    allocateFrameBuffers();
-    glyphTarget = compositionBuffer;
-    restoreSource = compositionBuffer;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     writeData(bytes, size);
-    resetPageModel();
+    // Every input starts from the data of a freshly loaded program.
+    clearViewerState();
+    allocateFrameBuffers();
+    glyphTarget = compositionBuffer;
+    restoreSource = compositionBuffer;
     loadCursorImages();
     loadFont();
     loadCommonResources();
@@ -118,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     pc::dos::release(cursorImages);
     pc::dos::release(font);
-    cursorImages = nullptr;
-    font = nullptr;
+    releaseFrameBuffers();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/main_routine.h"
+#include "app/viewer_state.h"
 #include "content/layout.h"
 #include "host/key_codes.h"
 #include "host/page_place.h"
@@ -45,6 +46,8 @@ void Session::startMachine(platform::Clock clock) {
     started_ = true;
     recorder_.clear();
     pageOffsets_ = readPageOffsets(options_.book);
+    // A fresh program image: nothing of the previous run's data survives.
+    clearViewerState();
     machine_->start(folioMain);
 }
 

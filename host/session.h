@@ -32,9 +32,10 @@ class Session {
 
     // Main thread only. The machine of the current run.
     platform::Machine& machine() { return *machine_; }
-    // Starts the viewer on the current machine; on a restart, first replaces
-    // the machine by a fresh one and replays at once the input that led to
-    // the page shown before (page 0 when it no longer leads there).
+    // Starts the viewer on the current machine with the viewer's state
+    // cleared; on a restart, first replaces the machine by a fresh one and
+    // replays at once the input that led to the page shown before (page 0
+    // when it no longer leads there).
     void startViewer();
     // After the viewer has ended: its status, with the host's cause of a
     // start-up failure said on standard error; the recording written (a

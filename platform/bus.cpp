@@ -49,7 +49,8 @@ void outPort(uint16_t port, uint8_t value) {
             break;
         case platform::DAC_DATA_PORT:
             platform::dacDataPort(m->dac, value);
-            m->video.generation.fetch_add(1, std::memory_order_relaxed);
+            // Release: the new component is visible to whoever acquires this.
+            m->video.generation.fetch_add(1, std::memory_order_release);
             break;
         default:  // no device: the write goes nowhere
             break;

@@ -13,7 +13,8 @@ constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
 constexpr uint16_t DAC_DATA_PORT = 0x3C9;
 
 struct Dac {
-    // Written by the program (main flow or tick interrupt), read by the host.
+    // Written by the program (main flow or tick interrupt), read by the host
+    // after it has acquired the display generation that announced them.
     std::atomic<uint8_t> components[DAC_ENTRIES * 3] = {};
     // The write index and which component comes next: the program only.
     std::atomic<uint8_t> writeIndex{0};

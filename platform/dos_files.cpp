@@ -144,7 +144,7 @@ Handle openFile(const char* name) {
     if (m == nullptr) {
         return NO_HANDLE;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x3D);
     const Handle handle = platform::openInDirectory(m->files, name);
     m->trace.dos(0x3D, [&](platform::TraceRecord& r) {
         platform::setTraceText(r, name != nullptr ? name : "");
@@ -159,7 +159,7 @@ bool fileTime(Handle handle, int32_t* seconds) {
     if (m == nullptr) {
         return false;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x57);
     const platform::OpenFile* file = platform::openFileOf(m->files, handle);
     struct stat status {};
     bool ok = file != nullptr && seconds != nullptr && fstat(file->fd, &status) == 0 &&
@@ -181,7 +181,7 @@ bool seek(Handle handle, int32_t offset) {
     if (m == nullptr) {
         return false;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x42);
     platform::OpenFile* file = platform::openFileOf(m->files, handle);
     const bool ok = file != nullptr && offset >= 0;
     if (ok) {
@@ -202,7 +202,7 @@ int32_t read(Handle handle, void* buffer, int32_t count) {
     if (m == nullptr) {
         return -1;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x3F);
     platform::OpenFile* file = platform::openFileOf(m->files, handle);
     int32_t total = -1;
     if (file != nullptr && count >= 0 && (buffer != nullptr || count == 0)) {
@@ -222,7 +222,7 @@ void closeFile(Handle handle) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x3E);
     if (platform::OpenFile* file = platform::openFileOf(m->files, handle)) {
         close(file->fd);
         file->fd = -1;

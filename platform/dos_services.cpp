@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/state.h"
@@ -77,7 +76,7 @@ InterruptVector getVector(uint8_t number) {
     if (m == nullptr) {
         return {};
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x35);
     const InterruptVector vector{m->vectors.selector[number].load(std::memory_order_relaxed),
                                  m->vectors.offset[number].load(std::memory_order_relaxed)};
     m->trace.dos(0x35, [&](platform::TraceRecord& r) { r.value = number; });
@@ -89,7 +88,7 @@ void setVector(uint8_t number, InterruptVector vector) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x25);
     m->vectors.selector[number].store(vector.selector, std::memory_order_relaxed);
     m->vectors.offset[number].store(vector.offset, std::memory_order_relaxed);
     m->trace.dos(0x25, [&](platform::TraceRecord& r) { r.value = number; });
@@ -102,9 +101,8 @@ bool inputStatus() {
     if (m == nullptr) {
         return false;
     }
-    platform::checkPower(m->processor);
-    if (!platform::keyWaiting(m->keyboard) && platform::onProcessorThread() &&
-        !platform::inTickInterrupt()) {
+    platform::enterDosService(m->processor, 0x0B);
+    if (!platform::keyWaiting(m->keyboard) && platform::onProcessorThread()) {
         platform::waitForTickOrKey(*m);
         platform::checkPower(m->processor);
     }
@@ -120,7 +118,7 @@ void writeText(const char* text) {
     if (m == nullptr || text == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x40);
     const size_t length = std::strlen(text);
     {
         std::lock_guard lock(m->output.mutex);
@@ -136,13 +134,7 @@ void writeText(const char* text) {
 void exitProgram(uint8_t status) {
     auto* m = platform::machine();
     if (m != nullptr) {
-        if (platform::inTickInterrupt()) {
-            // The interrupt cannot unwind the program it interrupted.
-            static const char message[] = "folio: DOS 4Ch called from the tick interrupt\n";
-            ssize_t written = write(2, message, sizeof message - 1);
-            (void)written;
-            std::abort();
-        }
+        platform::enterDosService(m->processor, 0x4C);
         m->trace.dos(0x4C, [&](platform::TraceRecord& r) { r.value = status; });
     }
     throw platform::ProgramExit{status};

@@ -89,7 +89,7 @@ void* allocate(uint32_t bytes) {
     if (m == nullptr) {
         return nullptr;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x48);
     void* block = platform::take(m->heap, bytes);
     m->trace.dos(0x48, [&](platform::TraceRecord& r) {
         r.first = bytes;
@@ -103,7 +103,7 @@ void release(void* block) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterDosService(m->processor, 0x49);
     uint32_t bytes = 0;
     const bool ok = platform::give(m->heap, block, &bytes);
     m->trace.dos(0x49, [&](platform::TraceRecord& r) {

@@ -152,11 +152,11 @@ std::vector<uint16_t> Machine::keysInBuffer() const {
 }
 
 uint8_t Machine::videoMode() const {
-    return static_cast<uint8_t>(state_->video.mode.load(std::memory_order_relaxed));
+    return static_cast<uint8_t>(state_->video.mode.load(std::memory_order_acquire));
 }
 
 uint16_t Machine::modeNumber() const {
-    return state_->video.mode.load(std::memory_order_relaxed);
+    return state_->video.mode.load(std::memory_order_acquire);
 }
 
 void Machine::copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const {
@@ -170,7 +170,7 @@ void Machine::copyDac(uint8_t out[DAC_ENTRIES * 3]) const {
 }
 
 uint64_t Machine::displayGeneration() const {
-    return state_->video.generation.load(std::memory_order_relaxed);
+    return state_->video.generation.load(std::memory_order_acquire);
 }
 
 std::string Machine::standardOutput() const {

@@ -106,7 +106,8 @@ class Machine {
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
     void copyDac(uint8_t out[DAC_ENTRIES * 3]) const;  // red, green, blue, 6-bit
     // Bumps on every mode set, window move and DAC write: a cheap hint that
-    // the screen may have changed.
+    // the screen may have changed. Read it before the DAC and the mode: what
+    // they show is then at least as new as the generation read.
     uint64_t displayGeneration() const;
 
     // Inspection for tests and diagnostics.

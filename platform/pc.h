@@ -51,7 +51,8 @@ struct InterruptVector {
     InterruptHandler offset = nullptr;
 };
 
-// DOS services. None of them may be called from the tick interrupt.
+// DOS services. None of them may be called from the tick interrupt: each
+// refuses, by ending the process with a message on standard error.
 namespace dos {
 
 using Handle = int16_t;

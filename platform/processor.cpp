@@ -1,5 +1,8 @@
 #include "platform/processor.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/state.h"
@@ -7,12 +10,27 @@
 namespace platform {
 namespace {
 
+// Both are read inside the tick signal handler: the initial-exec model makes
+// each access a fixed offset from the thread pointer, never a call into the
+// dynamic loader that might allocate.
+//
 // Set once at the processor thread's entry; read by the services and the
 // tick signal handler on the same thread.
-thread_local bool processorThread = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool processorThread = false;
 // Set by the tick signal handler around the INT 1Ch handler; read by the
 // services on the same thread.
-thread_local volatile sig_atomic_t tickInterrupt = 0;
+[[gnu::tls_model("initial-exec")]] thread_local volatile sig_atomic_t tickInterrupt = 0;
+
+// write() and abort() only: this runs inside the signal handler.
+[[noreturn]] void abortDosCallInInterrupt(uint8_t function) {
+    static const char HEX[] = "0123456789ABCDEF";
+    char message[] = "folio: DOS ..h called from the tick interrupt\n";
+    message[11] = HEX[function >> 4];
+    message[12] = HEX[function & 0x0F];
+    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+    (void)written;
+    std::abort();
+}
 
 void processorEntry(Machine::State* m, Program program) {
     processorThread = true;
@@ -64,6 +82,13 @@ void checkPower(Processor& processor) {
         processor.switchedOff.load(std::memory_order_relaxed)) {
         throw PowerOff{};
     }
+}
+
+void enterDosService(Processor& processor, uint8_t function) {
+    if (tickInterrupt != 0) {
+        abortDosCallInInterrupt(function);
+    }
+    checkPower(processor);
 }
 
 void startProcessor(Machine::State& m, Program program) {

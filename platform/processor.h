@@ -47,6 +47,13 @@ void setInTickInterrupt(bool inside);
 // Called on entry to every service: unwinds the program when switched off.
 void checkPower(Processor& processor);
 
+// Called on entry to every DOS service (function is its number, 3Dh ...),
+// before checkPower. The tick interrupt may call none of them: the heap and
+// the files take locks and allocate, and the end of the program cannot unwind
+// the program that the interrupt stopped. From inside the interrupt it says
+// which function on standard error and aborts the process.
+void enterDosService(Processor& processor, uint8_t function);
+
 void startProcessor(Machine::State& machine, Program program);
 // From a host thread: the clock becomes real from now on (once only).
 void switchToRealClock(Machine::State& machine);

@@ -30,8 +30,10 @@ void clearDisplayMemory(VideoAdapter& video) {
     }
 }
 
-// Points the window at a position. Async-signal-safe (mmap is a system call);
-// the main flow keeps the tick out so that mapping and position agree.
+// Points the window at a position; called in the tick interrupt too. mmap is
+// not on POSIX's list of async-signal-safe functions: this relies on Linux,
+// where it is a plain system call that touches no state of the C library.
+// The main flow keeps the tick out so that mapping and position agree.
 void mapWindow(VideoAdapter& video, uint8_t position) {
     sigset_t previous;
     const bool mainFlow = onProcessorThread() && !inTickInterrupt();
@@ -49,8 +51,8 @@ void mapWindow(VideoAdapter& video, uint8_t position) {
 void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
     mapWindow(video, 0);
-    video.mode.store(mode, std::memory_order_relaxed);
-    video.generation.fetch_add(1, std::memory_order_relaxed);
+    video.mode.store(mode, std::memory_order_release);
+    video.generation.fetch_add(1, std::memory_order_release);
 }
 
 // The registers a VESA function takes, for the trace.
@@ -79,7 +81,7 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
         case 0x05:  // BH=0: set window BL to position DX; only window A
             if (regs.bx == 0 && regs.dx < WINDOW_POSITIONS) {
                 mapWindow(video, static_cast<uint8_t>(regs.dx));
-                video.generation.fetch_add(1, std::memory_order_relaxed);
+                video.generation.fetch_add(1, std::memory_order_release);
                 regs.ax = VESA_OK;
             } else {
                 regs.ax = VESA_FAILED;

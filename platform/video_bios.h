@@ -22,10 +22,14 @@ struct VideoAdapter {
     uint8_t* memory = nullptr;
     uint8_t* window = nullptr;
     // Mode and window position: written by the BIOS calls (main flow or tick
-    // interrupt), read by the host.
+    // interrupt), read by the host. The mode is stored with release after the
+    // cleared memory, and read with acquire.
     std::atomic<uint16_t> mode{0x03};
     std::atomic<uint8_t> windowPosition{0};
-    // Bumped by mode sets, window moves and DAC writes; read by the host.
+    // Bumped by mode sets, window moves and DAC writes; read by the host. Each
+    // bump is a release after the change it announces, and the host reads it
+    // with acquire before it copies the DAC or the mode: a host that sees a
+    // generation sees every change made before it, on any processor.
     std::atomic<uint64_t> generation{0};
 };
 

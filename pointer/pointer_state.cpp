@@ -6,7 +6,6 @@
 volatile PointerState pointerState;
 
 namespace {
-constexpr uint8_t MOUSE_DRIVER = 0x33;
 constexpr uint16_t TIMER_CONTROL_PORT = 0x43;
 constexpr uint16_t TIMER_CHANNEL0_PORT = 0x40;
 // Channel 0, low byte then high byte, mode 3 (square wave), binary.

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// INT 33h: the mouse driver.
+constexpr uint8_t MOUSE_DRIVER = 0x33;
+
 constexpr int32_t TICK_RATE = 32;
 constexpr int32_t TIMER_CLOCK = 1192766;
 constexpr int16_t POINTER_MAX_X = 623;

@@ -1,6 +1,5 @@
 #include "pointer/sprite.h"
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
 #include "platform/pc.h"

@@ -5,7 +5,6 @@
 #include "pointer/sprite.h"
 
 namespace {
-constexpr uint8_t MOUSE_DRIVER = 0x33;
 constexpr uint16_t MOUSE_POSITION_AND_BUTTONS = 0x0003;
 constexpr uint16_t LEFT_BUTTON = 0x0001;  // bit 0 of BX
 constexpr uint16_t INTERRUPT_CONTROLLER_PORT = 0x20;

@@ -1,13 +1,9 @@
 #include "render/text.h"
 
+#include <array>
 #include <bit>
+#include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "app/frame_buffers.h"
-#include "app/navigation.h"
 #include "content/page_model.h"
 
 TextCursor textCursor;
@@ -41,60 +37,34 @@ void advanceCursor() {
     textCursor.column = static_cast<int16_t>(textCursor.column + 1);
 }
 
-#if defined(__SSE2__)
-
-// Two glyph rows at a time: each row byte spread over the eight pixels it
-// covers (0xFF under a set bit, bit 7 leftmost), and the pixels of both rows
-// blended with the colour in one register.
-const __m128i BIT_OF_PIXEL =
-    _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-
-inline void paintRowPair(uint8_t*& line, __m128i twoRowsSpread, __m128i ink) {
-    __m128i mask = _mm_cmpeq_epi8(_mm_and_si128(twoRowsSpread, BIT_OF_PIXEL), BIT_OF_PIXEL);
-    __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line));
-    pixels = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(pixels),
-                                           reinterpret_cast<const double*>(line + SCREEN_WIDTH)));
-    // Pixels under clear bits are written back with the value they held.
-    pixels = _mm_or_si128(_mm_andnot_si128(mask, pixels), _mm_and_si128(mask, ink));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(line), pixels);
-    _mm_storeh_pd(reinterpret_cast<double*>(line + SCREEN_WIDTH), _mm_castsi128_pd(pixels));
-    line += 2 * SCREEN_WIDTH;
+// A glyph row byte as the eight pixels it covers: 0xFF under a set bit, bit 7
+// leftmost, laid out in memory order whatever the processor's byte order.
+constexpr std::array<uint64_t, 256> makeRowMasks() {
+    std::array<uint64_t, 256> masks{};
+    for (int32_t bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, CELL_WIDTH> pixels{};
+        for (int32_t k = 0; k < CELL_WIDTH; ++k) {
+            pixels[k] = (bits & (0x80 >> k)) != 0 ? 0xFF : 0x00;
+        }
+        masks[bits] = std::bit_cast<uint64_t>(pixels);
+    }
+    return masks;
 }
-
-// Rows spread four times over, four rows: two pairs.
-inline void paintFourRows(uint8_t*& line, __m128i rowsTimesFour, __m128i ink) {
-    paintRowPair(line, _mm_unpacklo_epi32(rowsTimesFour, rowsTimesFour), ink);
-    paintRowPair(line, _mm_unpackhi_epi32(rowsTimesFour, rowsTimesFour), ink);
-}
-
-// Rows doubled, eight rows.
-inline void paintEightRows(uint8_t*& line, __m128i rowsTwice, __m128i ink) {
-    paintFourRows(line, _mm_unpacklo_epi16(rowsTwice, rowsTwice), ink);
-    paintFourRows(line, _mm_unpackhi_epi16(rowsTwice, rowsTwice), ink);
-}
+constexpr std::array<uint64_t, 256> ROW_MASKS = makeRowMasks();
 
 // Paints the set bits of a glyph's 16 rows in one colour, from the cell's
-// top-left pixel on; the cell lies inside the frame.
-inline void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
-    __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
-    __m128i ink = _mm_set1_epi8(static_cast<char>(colour));
-    paintEightRows(line, _mm_unpacklo_epi8(bits, bits), ink);
-    paintEightRows(line, _mm_unpackhi_epi8(bits, bits), ink);
-}
-
-#else
-
-inline void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
+// top-left pixel on, a row of eight pixels at a time; pixels under clear bits
+// are written back with the value they held.
+void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
+    const uint64_t ink = 0x0101010101010101u * colour;
     for (int32_t r = 0; r < CELL_HEIGHT; ++r, line += SCREEN_WIDTH) {
-        for (int32_t k = 0; k < CELL_WIDTH; ++k) {
-            if ((rows[r] & (0x80 >> k)) != 0) {
-                line[k] = colour;
-            }
-        }
+        const uint64_t mask = ROW_MASKS[rows[r]];
+        uint64_t pixels;
+        std::memcpy(&pixels, line, sizeof pixels);
+        pixels = (pixels & ~mask) | (ink & mask);
+        std::memcpy(line, &pixels, sizeof pixels);
     }
 }
-
-#endif
 
 }  // namespace
 
@@ -130,10 +100,7 @@ void drawLabel(const uint8_t* lengthPrefixed) {
 }
 
 void drawPageText() {
-    // The walk keeps the cursor to itself and leaves it where the last glyph
-    // put it; each glyph is drawn as drawGlyphSolid draws it.
-    TextCursor cursor{0, 0};
-    const Font& glyphs = *font;
+    textCursor = TextCursor{0, 0};
     // The text's first glyphs, before any space or marker, are ordinary text.
     uint8_t colour = NORMAL_TEXT_COLOUR;
     for (int32_t position = 0; position < MAX_TEXT; ++position) {
@@ -148,14 +115,10 @@ void drawPageText() {
             b = SPACE;
         }
         if (b == LINE_BREAK) {
-            cursor.column = 0;
-            cursor.row = static_cast<int16_t>(cursor.row + 1);
+            textCursor.column = 0;
+            textCursor.row = static_cast<int16_t>(textCursor.row + 1);
         } else if (b != IGNORED) {
-            if (cellInFrame(cursor)) {
-                paintSolid(cellOrigin(cursor), glyphs.glyphs[b], colour);
-            }
-            cursor.column = static_cast<int16_t>(cursor.column + 1);
+            drawGlyphSolid(b, colour);
         }
     }
-    textCursor = cursor;
 }

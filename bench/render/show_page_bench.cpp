@@ -1,5 +1,6 @@
-// showPage of a full page against the floor it cannot beat: the picture copied
-// into the composition buffer and the composition buffer into display memory.
+// showPage of a full page against the floor it cannot beat: the two frame
+// copies it makes (picture into composition, composition out), as plain
+// memcpy into ordinary memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,7 +57,9 @@ Bench& bench() {
 double floorNs = 0;
 double showPageNs = 0;
 
-void BM_floorTwoFrameCopies(benchmark::State& state) {
+// The same two copies with the second through the display window: what the
+// machine's window adds to the floor.
+void BM_twoCopiesThroughTheWindow(benchmark::State& state) {
     Bench& b = bench();
     for (auto _ : state) {
         std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
@@ -79,9 +82,7 @@ void BM_showPage(benchmark::State& state) {
     }
 }
 
-// The same two copies into ordinary memory: what the display window adds to
-// the floor.
-void BM_twoPlainCopies(benchmark::State& state) {
+void BM_floorTwoPlainCopies(benchmark::State& state) {
     Bench& b = bench();
     static FrameBuffer plain;
     for (auto _ : state) {
@@ -102,10 +103,10 @@ void BM_composePage(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_floorTwoFrameCopies);
+BENCHMARK(BM_floorTwoPlainCopies);
 BENCHMARK(BM_showPage);
 BENCHMARK(BM_composePage);
-BENCHMARK(BM_twoPlainCopies);
+BENCHMARK(BM_twoCopiesThroughTheWindow);
 
 // Prints the ratio of the two, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -139,7 +140,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (floorNs > 0 && showPageNs > 0) {
-        std::printf("floor %.0f ns, showPage %.0f ns, ratio %.2f (goal under 2)\n", floorNs,
+        std::printf("floor %.0f ns, showPage %.0f ns, ratio %.2f (goal 3 at most)\n", floorNs,
                     showPageNs, showPageNs / floorNs);
     }
     return 0;

@@ -14,6 +14,8 @@ bool ScreenChanges::changed(const platform::Machine& machine, bool lookAtContent
         latest_.resize(SCREEN_BYTES);
         dac_.resize(platform::DAC_ENTRIES * 3);
     }
+    // The generation first (an acquire): the mode and DAC read after it are
+    // at least as new, so a recorded generation never goes with older colours.
     uint64_t generation = machine.displayGeneration();
     uint16_t mode = machine.modeNumber();
     uint64_t ticks = machine.ticksDelivered();

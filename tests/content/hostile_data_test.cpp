@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "app/main_routine.h"
+#include "app/viewer_state.h"
 #include "content_fixture.h"
 #include "platform/pc.h"
 #include "tools/book/book_writer.h"
@@ -335,6 +336,7 @@ TEST_F(HostileData, StartUpRefusesABookWithoutPages) {
         book::writeFile(dataPath().string(), f);
         platform::Settings settings;
         startMachine(settings);
+        clearViewerState();
         machine_->start(folioMain);
         EXPECT_EQ(machine_->waitForExit(), 255);
         EXPECT_EQ(machine_->standardOutput(), "\nProgram is corrupted. \n");

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/navigation.h"
 #include "composition_fixture.h"
 #include "content/page_model.h"
 #include "render/text.h"

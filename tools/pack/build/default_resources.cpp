@@ -143,13 +143,17 @@ CursorImage cursorFromPicture(const png::Image& image, const std::string& path) 
         uint8_t index;
         Oklab colour;
     };
+    // The entries that look the same on every page: the pointer's own two,
+    // and the text colours as the viewer sets them.
     const Fixed fixed[] = {
         {POINTER_DARK, toOklab(0, 0, 0)},
         {POINTER_LIGHT, toOklab(255, 255, 255)},
-        {NORMAL_TEXT_COLOUR, toOklab(fromDac(NORMAL_TEXT_RGB6[0]), fromDac(NORMAL_TEXT_RGB6[1]),
-                                     fromDac(NORMAL_TEXT_RGB6[2]))},
-        {MARKED_TEXT_COLOUR, toOklab(fromDac(MARKED_TEXT_RGB6[0]), fromDac(MARKED_TEXT_RGB6[1]),
-                                     fromDac(MARKED_TEXT_RGB6[2]))},
+        {NORMAL_TEXT_COLOUR, toOklab(host::dacComponentTo8Bit(NORMAL_TEXT_RGB[0]),
+                                     host::dacComponentTo8Bit(NORMAL_TEXT_RGB[1]),
+                                     host::dacComponentTo8Bit(NORMAL_TEXT_RGB[2]))},
+        {MARKED_TEXT_COLOUR, toOklab(host::dacComponentTo8Bit(MARKED_TEXT_RGB[0]),
+                                     host::dacComponentTo8Bit(MARKED_TEXT_RGB[1]),
+                                     host::dacComponentTo8Bit(MARKED_TEXT_RGB[2]))},
     };
     CursorImage out{};
     for (size_t p = 0; p < out.size(); ++p) {

@@ -14,7 +14,8 @@
 #include <bitset>
 #include <cstdint>
 
-#include "app/navigation.h"
+#include "content/layout.h"
+#include "host/screen_image.h"
 
 namespace pack {
 
@@ -28,11 +29,6 @@ constexpr bool isReservedEntry(int index) {
 }
 constexpr int PICTURE_ENTRIES = 256 - 4;
 
-// The text colours as the viewer sets them (6-bit red, green, blue): a custom
-// pointer may use them, since they look the same on every page.
-constexpr uint8_t NORMAL_TEXT_RGB6[3] = {45, 45, 45};
-constexpr uint8_t MARKED_TEXT_RGB6[3] = {50, 40, 0};
-
 struct Rgb8 {
     uint8_t red = 0, green = 0, blue = 0;
 };
@@ -44,12 +40,10 @@ struct PagePalette {
     std::bitset<256> inUse;
 };
 
-// 8 bits to the DAC's 6, rounded; and back as the screen shows it.
+// 8 bits to the DAC's 6, rounded; host::dacComponentTo8Bit goes back as the
+// screen shows it.
 constexpr uint8_t toDac(uint8_t v) {
     return static_cast<uint8_t>((v * 63 + 127) / 255);
-}
-constexpr uint8_t fromDac(uint8_t v) {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
 }
 
 }  // namespace pack

@@ -31,7 +31,8 @@ struct Candidate {
 };
 
 Oklab shownColour(const Rgb8& c) {
-    return toOklab(fromDac(toDac(c.red)), fromDac(toDac(c.green)), fromDac(toDac(c.blue)));
+    return toOklab(host::dacComponentTo8Bit(toDac(c.red)), host::dacComponentTo8Bit(toDac(c.green)),
+                   host::dacComponentTo8Bit(toDac(c.blue)));
 }
 
 uint8_t nearest(const std::vector<Candidate>& candidates, const Oklab& target) {

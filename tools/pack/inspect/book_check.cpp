@@ -5,7 +5,6 @@
 #include <deque>
 #include <string>
 
-#include "app/navigation.h"
 #include "content/layout.h"
 
 namespace inspect {

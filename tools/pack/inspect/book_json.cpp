@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/screen_image.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/text_view.h"
 
@@ -13,8 +14,8 @@ using Json = nlohmann::ordered_json;
 std::string hexColour(const book::Page& page, int index) {
     const uint8_t* entry = &page.palette[static_cast<size_t>(index) * 3];
     char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", dacTo8Bit(entry[2] & 63),
-                  dacTo8Bit(entry[1] & 63), dacTo8Bit(entry[0] & 63));
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", host::dacComponentTo8Bit(entry[2]),
+                  host::dacComponentTo8Bit(entry[1]), host::dacComponentTo8Bit(entry[0]));
     return text;
 }
 

@@ -20,9 +20,5 @@ nlohmann::ordered_json findingsJson(const std::vector<Finding>& findings);
 
 // Palette index -> pixels of the picture that use it.
 std::vector<int> paletteUse(const book::Page& page);
-// A 6-bit DAC value as the 8-bit value a screen shows.
-constexpr uint8_t dacTo8Bit(uint8_t v) {
-    return static_cast<uint8_t>((v << 2) | (v >> 4));
-}
 
 }  // namespace inspect

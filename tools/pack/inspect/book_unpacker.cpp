@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "content/layout.h"
+#include "host/screen_image.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
@@ -24,8 +25,9 @@ constexpr uint32_t PIECE_HEIGHT = 16;
 std::vector<png::Rgb> pngPalette(const book::Page& page) {
     std::vector<png::Rgb> out(256);
     for (size_t i = 0; i < 256; ++i) {
-        out[i] = {dacTo8Bit(page.palette[i * 3 + 2] & 63), dacTo8Bit(page.palette[i * 3 + 1] & 63),
-                  dacTo8Bit(page.palette[i * 3 + 0] & 63)};
+        out[i] = {host::dacComponentTo8Bit(page.palette[i * 3 + 2]),
+                  host::dacComponentTo8Bit(page.palette[i * 3 + 1]),
+                  host::dacComponentTo8Bit(page.palette[i * 3 + 0])};
     }
     return out;
 }

@@ -1,0 +1,42 @@
+// Every start of the viewer through a session begins on cleared data, as a
+// program freshly loaded by DOS does.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "content/page_model.h"
+#include "host/session.h"
+#include "pointer/pointer_state.h"
+
+namespace {
+
+TEST(Session, StartsTheViewerOnClearedData) {
+    char pattern[] = "/tmp/folio-session-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    host::Options options;
+    options.book = folder;  // no "data": the viewer ends at its file test
+    options.headless = true;
+    platform::Settings settings;
+    settings.clock = platform::Clock::virtual_;
+    settings.directory = folder;
+    settings.standardOutputFd = -1;
+    host::Session session(options, settings, std::nullopt);
+
+    // What a previous run left behind.
+    std::memset(&palette, 0x2A, sizeof palette);
+    hotspotCount = 3;
+    pointerState.holdOffTicks = 9;
+
+    session.startViewer();
+    EXPECT_EQ(session.finishRun(), 255);
+
+    EXPECT_EQ(palette.entries[0][0], 0);
+    EXPECT_EQ(palette.entries[255][2], 0);
+    EXPECT_EQ(hotspotCount, 0);
+    EXPECT_EQ(pointerState.holdOffTicks, 0);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
