@@ -103,10 +103,126 @@ std::optional<uint32_t> parseMemorySize(const std::string& text) {
     return static_cast<uint32_t>(*count * unit);
 }
 
+namespace {
+
+bool isFlag(const std::string& name) {
+    return name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
+           name == "--headless" || name == "--no-vesa" || name == "--no-mouse" ||
+           name == "--fullscreen" || name == "--watch";
+}
+
+// Sets what a flag asks for; help and version end the parsing at once.
+std::optional<ParsedCommandLine> applyFlag(Options& options, const std::string& name) {
+    if (name == "--help" || name == "-h") {
+        return ShowHelp{};
+    }
+    if (name == "--version" || name == "-V") {
+        return ShowVersion{};
+    }
+    if (name == "--headless") {
+        options.headless = true;
+    } else if (name == "--no-vesa") {
+        options.noVesa = true;
+    } else if (name == "--no-mouse") {
+        options.noMouse = true;
+    } else if (name == "--fullscreen") {
+        options.fullscreen = true;
+    } else if (name == "--watch") {
+        options.watch = true;
+    }
+    return std::nullopt;
+}
+
+// What an option that takes a value needs, as its message says when the value
+// is missing; nullptr for a name that is no such option.
+const char* valueNeeded(const std::string& name) {
+    if (name == "--clock") {
+        return "real or virtual";
+    }
+    if (name == "--script") {
+        return "a file";
+    }
+    if (name == "--record") {
+        return "a file to write";
+    }
+    if (name == "--shots") {
+        return "a folder";
+    }
+    if (name == "--trace") {
+        return "a file, or - for standard error";
+    }
+    if (name == "--memory") {
+        return "a size, like 1M or 64M";
+    }
+    if (name == "--scale") {
+        return "a whole number from 1 to 16";
+    }
+    return nullptr;
+}
+
+// Sets an option from its value (never empty); the mistake when the value
+// does not do.
+std::optional<UsageError> applyValue(Options& options, const std::string& name,
+                                     const std::string& value) {
+    if (name == "--clock") {
+        if (value == "real") {
+            options.clock = ClockChoice::real;
+        } else if (value == "virtual") {
+            options.clock = ClockChoice::virtual_;
+        } else {
+            return UsageError{"--clock is real or virtual, not \"" + value + "\""};
+        }
+    } else if (name == "--script") {
+        options.script = value;
+    } else if (name == "--record") {
+        options.record = value;
+    } else if (name == "--shots") {
+        options.shots = value;
+    } else if (name == "--trace") {
+        options.trace = value;
+    } else if (name == "--memory") {
+        std::optional<uint32_t> bytes = parseMemorySize(value);
+        if (!bytes) {
+            return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not \"" + value +
+                              "\""};
+        }
+        options.heapBytes = *bytes;
+    } else if (name == "--scale") {
+        std::optional<uint64_t> n = parseDigits(value);
+        if (!n || *n < 1 || *n > MAX_SCALE) {
+            return UsageError{"--scale takes a whole number from 1 to 16, not \"" + value + "\""};
+        }
+        options.scale = static_cast<int>(*n);
+    }
+    return std::nullopt;
+}
+
+// What the options say together, once each has been read.
+ParsedCommandLine checkTogether(Options options, const std::vector<std::string>& positionals) {
+    if (positionals.size() > 1) {
+        return UsageError{"only one BOOK, not \"" + positionals[0] + "\" and \"" + positionals[1] +
+                          "\""};
+    }
+    if (!positionals.empty()) {
+        options.book = positionals[0];
+    }
+    if (options.clock == ClockChoice::virtual_ && !options.headless) {
+        return UsageError{"--clock virtual needs --headless"};
+    }
+    if (options.headless && (options.scale || options.fullscreen || options.shots)) {
+        const char* which = options.scale        ? "--scale"
+                            : options.fullscreen ? "--fullscreen"
+                                                 : "--shots";
+        return UsageError{std::string(which) + " is for the window, not with --headless"};
+    }
+    return options;
+}
+
+}  // namespace
+
 ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
     Options options;
     std::vector<std::string> positionals;
-    bool scaleGiven = false;
     Reader reader(args);
     bool optionsEnded = false;
     while (!reader.done()) {
@@ -126,109 +242,28 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
             name = word.substr(0, equals);
             inlineValue = word.substr(equals + 1);
         }
-        auto needValue = [&]() -> std::optional<std::string> {
-            std::optional<std::string> v = reader.value(inlineValue);
-            if (!v || v->empty()) {
-                return std::nullopt;
+        if (isFlag(name)) {
+            if (inlineValue) {
+                return UsageError{name + " takes no value"};
             }
-            return v;
-        };
-        auto missing = [&](const char* what) { return UsageError{name + " needs " + what}; };
-        bool isFlag = name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-                      name == "--headless" || name == "--no-vesa" || name == "--no-mouse" ||
-                      name == "--fullscreen" || name == "--watch";
-        if (isFlag && inlineValue) {
-            return UsageError{name + " takes no value"};
+            if (std::optional<ParsedCommandLine> end = applyFlag(options, name)) {
+                return *end;
+            }
+            continue;
         }
-        if (name == "--help" || name == "-h") {
-            return ShowHelp{};
-        } else if (name == "--version" || name == "-V") {
-            return ShowVersion{};
-        } else if (name == "--headless") {
-            options.headless = true;
-        } else if (name == "--no-vesa") {
-            options.noVesa = true;
-        } else if (name == "--no-mouse") {
-            options.noMouse = true;
-        } else if (name == "--fullscreen") {
-            options.fullscreen = true;
-        } else if (name == "--watch") {
-            options.watch = true;
-        } else if (name == "--clock") {
-            std::optional<std::string> v = needValue();
-            if (!v) {
-                return missing("real or virtual");
-            }
-            if (*v == "real") {
-                options.clock = ClockChoice::real;
-            } else if (*v == "virtual") {
-                options.clock = ClockChoice::virtual_;
-            } else {
-                return UsageError{"--clock is real or virtual, not \"" + *v + "\""};
-            }
-        } else if (name == "--script") {
-            options.script = needValue();
-            if (!options.script) {
-                return missing("a file");
-            }
-        } else if (name == "--record") {
-            options.record = needValue();
-            if (!options.record) {
-                return missing("a file to write");
-            }
-        } else if (name == "--shots") {
-            options.shots = needValue();
-            if (!options.shots) {
-                return missing("a folder");
-            }
-        } else if (name == "--trace") {
-            options.trace = needValue();
-            if (!options.trace) {
-                return missing("a file, or - for standard error");
-            }
-        } else if (name == "--memory") {
-            std::optional<std::string> v = needValue();
-            if (!v) {
-                return missing("a size, like 1M or 64M");
-            }
-            std::optional<uint32_t> bytes = parseMemorySize(*v);
-            if (!bytes) {
-                return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not \"" +
-                                  *v + "\""};
-            }
-            options.heapBytes = *bytes;
-        } else if (name == "--scale") {
-            std::optional<std::string> v = needValue();
-            if (!v) {
-                return missing("a whole number from 1 to 16");
-            }
-            std::optional<uint64_t> n = parseDigits(*v);
-            if (!n || *n < 1 || *n > MAX_SCALE) {
-                return UsageError{"--scale takes a whole number from 1 to 16, not \"" + *v + "\""};
-            }
-            options.scale = static_cast<int>(*n);
-            scaleGiven = true;
-        } else {
+        const char* needed = valueNeeded(name);
+        if (needed == nullptr) {
             return UsageError{"unknown option " + word};
         }
+        std::optional<std::string> value = reader.value(inlineValue);
+        if (!value || value->empty()) {
+            return UsageError{name + " needs " + needed};
+        }
+        if (std::optional<UsageError> error = applyValue(options, name, *value)) {
+            return *error;
+        }
     }
-    if (positionals.size() > 1) {
-        return UsageError{"only one BOOK, not \"" + positionals[0] + "\" and \"" + positionals[1] +
-                          "\""};
-    }
-    if (!positionals.empty()) {
-        options.book = positionals[0];
-    }
-    if (options.clock == ClockChoice::virtual_ && !options.headless) {
-        return UsageError{"--clock virtual needs --headless"};
-    }
-    if (options.headless && (scaleGiven || options.fullscreen || options.shots)) {
-        const char* which = scaleGiven           ? "--scale"
-                            : options.fullscreen ? "--fullscreen"
-                                                 : "--shots";
-        return UsageError{std::string(which) + " is for the window, not with --headless"};
-    }
-    return options;
+    return checkTogether(options, positionals);
 }
 
 }  // namespace host

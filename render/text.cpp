@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_DRAWING)
+#include <emmintrin.h>
+#endif
+
 #include "content/page_model.h"
 
 TextCursor textCursor;
@@ -37,6 +41,52 @@ void advanceCursor() {
     textCursor.column = static_cast<int16_t>(textCursor.column + 1);
 }
 
+// SSE2 paints two rows at a time and the portable code one: the portable code
+// is what any other processor ships, and FOLIO_PORTABLE_DRAWING (the
+// asan-ubsan preset) builds and tests it here as well.
+#if defined(__SSE2__) && !defined(FOLIO_PORTABLE_DRAWING)
+
+// Two glyph rows at a time: each row byte spread over the eight pixels it
+// covers (0xFF under a set bit, bit 7 leftmost), and the pixels of both rows
+// blended with the colour in one register.
+const __m128i BIT_OF_PIXEL =
+    _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+
+inline void paintRowPair(uint8_t*& line, __m128i twoRowsSpread, __m128i ink) {
+    __m128i mask = _mm_cmpeq_epi8(_mm_and_si128(twoRowsSpread, BIT_OF_PIXEL), BIT_OF_PIXEL);
+    __m128i pixels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line));
+    pixels = _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(pixels),
+                                           reinterpret_cast<const double*>(line + SCREEN_WIDTH)));
+    // Pixels under clear bits are written back with the value they held.
+    pixels = _mm_or_si128(_mm_andnot_si128(mask, pixels), _mm_and_si128(mask, ink));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(line), pixels);
+    _mm_storeh_pd(reinterpret_cast<double*>(line + SCREEN_WIDTH), _mm_castsi128_pd(pixels));
+    line += 2 * SCREEN_WIDTH;
+}
+
+// Rows spread four times over, four rows: two pairs.
+inline void paintFourRows(uint8_t*& line, __m128i rowsTimesFour, __m128i ink) {
+    paintRowPair(line, _mm_unpacklo_epi32(rowsTimesFour, rowsTimesFour), ink);
+    paintRowPair(line, _mm_unpackhi_epi32(rowsTimesFour, rowsTimesFour), ink);
+}
+
+// Rows doubled, eight rows.
+inline void paintEightRows(uint8_t*& line, __m128i rowsTwice, __m128i ink) {
+    paintFourRows(line, _mm_unpacklo_epi16(rowsTwice, rowsTwice), ink);
+    paintFourRows(line, _mm_unpackhi_epi16(rowsTwice, rowsTwice), ink);
+}
+
+// Paints the set bits of a glyph's 16 rows in one colour, from the cell's
+// top-left pixel on; the cell lies inside the frame.
+inline void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
+    __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+    __m128i ink = _mm_set1_epi8(static_cast<char>(colour));
+    paintEightRows(line, _mm_unpacklo_epi8(bits, bits), ink);
+    paintEightRows(line, _mm_unpackhi_epi8(bits, bits), ink);
+}
+
+#else
+
 // A glyph row byte as the eight pixels it covers: 0xFF under a set bit, bit 7
 // leftmost, laid out in memory order whatever the processor's byte order.
 constexpr std::array<uint64_t, 256> makeRowMasks() {
@@ -65,6 +115,8 @@ void paintSolid(uint8_t* line, const uint8_t* rows, uint8_t colour) {
         std::memcpy(line, &pixels, sizeof pixels);
     }
 }
+
+#endif
 
 }  // namespace
 

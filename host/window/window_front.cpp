@@ -129,6 +129,18 @@ class Window {
     int run();
 
   private:
+    using Clock = std::chrono::steady_clock;
+
+    // Starts the viewer, and the script's thread when there is a script.
+    void startRun();
+    // Waits for window events until the next check is due, and handles them.
+    void takeEvents();
+    // Plans the next check from how quiet things are; whether this check
+    // looks at display memory.
+    bool planNextCheck(Clock::time_point now);
+    // Shows what the machine shows and follows the end of its run; the
+    // status to return when folio is to end.
+    std::optional<int> followMachine(Clock::time_point now, bool lookAtContent);
     void handle(const SDL_Event& event);
     // screenChanged: ScreenChanges has new rows for the texture.
     void present(bool screenChanged);
@@ -148,6 +160,15 @@ class Window {
     bool sawPicture_ = false;
     uint16_t buttons_ = 0;
     std::atomic<uint64_t> scriptCommands_{0};  // written by the script's thread
+
+    // The loop of run(), main thread only.
+    std::thread scriptThread_;
+    bool running_ = true;  // a viewer runs, or its end has not been followed yet
+    int status_ = 0;
+    Clock::time_point nextCheck_;
+    Clock::time_point lastActivity_;
+    Clock::time_point lastContentLook_;
+    uint64_t scriptCommandsSeen_ = 0;
 };
 
 bool Window::open() {
@@ -321,99 +342,109 @@ void Window::present(bool screenChanged) {
     log_.presented(pixels_);
 }
 
+void Window::startRun() {
+    session_.startViewer();
+    changes_.forget();
+    sawPicture_ = false;
+    if (session_.script()) {
+        scriptThread_ = startHostThread([this] {
+            platform::Machine& machine = session_.machine();
+            machine.waitUntilIdle();
+            runScript(
+                *session_.script(), machine, [this] { ++scriptCommands_; }, session_.recorder());
+            if (!machine.hasEnded()) {
+                session_.requestEnd("the end of the script");
+            }
+        });
+    }
+}
+
+void Window::takeEvents() {
+    // Rounded up: a wait of 0 would spin until the check is due.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck_ - Clock::now());
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
+        handle(event);
+        while (SDL_PollEvent(&event)) {
+            handle(event);
+        }
+        lastActivity_ = Clock::now();
+        // A moving pointer sends an event per millisecond or more: take
+        // them in batches, a few milliseconds apart.
+        SDL_Delay(EVENT_BATCH_MS);
+    }
+}
+
+bool Window::planNextCheck(Clock::time_point now) {
+    if (uint64_t commands = scriptCommands_.load(); commands != scriptCommandsSeen_) {
+        scriptCommandsSeen_ = commands;
+        lastActivity_ = now;
+    }
+    bool quiet = now - lastActivity_ > QUIET_AFTER;
+    nextCheck_ = now + (quiet ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
+    bool lookAtContent = !quiet || now - lastContentLook_ >= QUIET_CONTENT_INTERVAL;
+    if (lookAtContent) {
+        lastContentLook_ = now;
+    }
+    return lookAtContent;
+}
+
+std::optional<int> Window::followMachine(Clock::time_point now, bool lookAtContent) {
+    platform::Machine& machine = session_.machine();
+    uint16_t mode = machine.modeNumber();
+    sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
+    // The viewer's own end: text mode after its picture closes the window.
+    if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
+        SDL_HideWindow(window_.get());
+    }
+    bool changed = changes_.changed(machine, lookAtContent);
+    if (changed || redraw_) {
+        redraw_ = false;
+        present(changed);
+        lastActivity_ = now;
+    }
+    if (!machine.hasEnded()) {
+        return std::nullopt;
+    }
+    if (scriptThread_.joinable()) {
+        scriptThread_.join();
+    }
+    status_ = session_.finishRun();
+    Session::Next next = session_.afterRun(status_);
+    if (next == Session::Next::quit) {
+        return status_;
+    }
+    if (next == Session::Next::restart) {
+        startRun();
+    } else {
+        running_ = false;
+    }
+    return std::nullopt;
+}
+
 int Window::run() {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     placement_ = placePicture(width, height);
 
-    std::thread scriptThread;
-    auto startRun = [&] {
-        session_.startViewer();
-        changes_.forget();
-        sawPicture_ = false;
-        if (session_.script()) {
-            scriptThread = startHostThread([this] {
-                platform::Machine& machine = session_.machine();
-                machine.waitUntilIdle();
-                runScript(
-                    *session_.script(), machine, [this] { ++scriptCommands_; },
-                    session_.recorder());
-                if (!machine.hasEnded()) {
-                    session_.requestEnd("the end of the script");
-                }
-            });
-        }
-    };
     startRun();
-    bool running = true;
-    int status = 0;
-    auto nextCheck = std::chrono::steady_clock::now();
-    auto lastActivity = nextCheck;
-    auto lastContentLook = nextCheck;
-    uint64_t scriptCommandsSeen = 0;
+    nextCheck_ = lastActivity_ = lastContentLook_ = Clock::now();
     while (true) {
-        // Rounded up: a wait of 0 would spin until the check is due.
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck -
-                                                                 std::chrono::steady_clock::now());
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
-            handle(event);
-            while (SDL_PollEvent(&event)) {
-                handle(event);
-            }
-            lastActivity = std::chrono::steady_clock::now();
-            // A moving pointer sends an event per millisecond or more: take
-            // them in batches, a few milliseconds apart.
-            SDL_Delay(EVENT_BATCH_MS);
-        }
-        auto now = std::chrono::steady_clock::now();
-        if (now < nextCheck) {
+        takeEvents();
+        auto now = Clock::now();
+        if (now < nextCheck_) {
             continue;
         }
-        if (uint64_t commands = scriptCommands_.load(); commands != scriptCommandsSeen) {
-            scriptCommandsSeen = commands;
-            lastActivity = now;
-        }
-        bool quiet = now - lastActivity > QUIET_AFTER;
-        nextCheck = now + (quiet ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
-        bool lookAtContent = !quiet || now - lastContentLook >= QUIET_CONTENT_INTERVAL;
-        if (lookAtContent) {
-            lastContentLook = now;
-        }
-        if (running) {
-            platform::Machine& machine = session_.machine();
-            uint16_t mode = machine.modeNumber();
-            sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
-            // The viewer's own end: text mode after its picture closes the window.
-            if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
-                SDL_HideWindow(window_.get());
-            }
-            bool changed = changes_.changed(machine, lookAtContent);
-            if (changed || redraw_) {
-                redraw_ = false;
-                present(changed);
-                lastActivity = now;
-            }
-            if (machine.hasEnded()) {
-                if (scriptThread.joinable()) {
-                    scriptThread.join();
-                }
-                status = session_.finishRun();
-                Session::Next next = session_.afterRun(status);
-                if (next == Session::Next::quit) {
-                    return status;
-                }
-                if (next == Session::Next::restart) {
-                    startRun();
-                } else {
-                    running = false;
-                }
+        bool lookAtContent = planNextCheck(now);
+        if (running_) {
+            if (std::optional<int> end = followMachine(now, lookAtContent)) {
+                return *end;
             }
         } else if (std::optional<Session::Next> next = session_.pendingRequest()) {
             if (*next == Session::Next::quit) {
-                return status;
+                return status_;
             }
-            running = true;
+            running_ = true;
             startRun();
         } else if (redraw_) {
             redraw_ = false;

@@ -3,6 +3,8 @@
 // by the loaders and compared with what the writer makes of the same book.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <sys/stat.h>
 
 #include "content_fixture.h"

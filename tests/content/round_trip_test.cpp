@@ -2,6 +2,8 @@
 // after page, with each page's leftovers as the page model keeps them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <climits>
 #include <cstdio>
 #include <string>

@@ -3,6 +3,8 @@
 // outside them, on one page block each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content_fixture.h"
 
 namespace content_test {

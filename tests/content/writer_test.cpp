@@ -1,6 +1,8 @@
 // The writer: what it refuses, and how it puts a book on disk.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 

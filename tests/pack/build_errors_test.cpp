@@ -63,6 +63,7 @@ class BuildErrors : public testing::Test {
                           test::indexedPixels({0, 1, 2}), test::testPalette(16));
         png::writeRgb(dir_.file("rgb-shades.png"), 256, 4, std::vector<uint8_t>(256 * 4 * 3, 9));
         dir_.write("text.png", "this is no picture");
+        dir_.write("huge.png", test::pngHeaderOnly(20000, 20000));
     }
 
     // The build's error, or "" when it succeeds.
@@ -107,7 +108,7 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
         {"21 pages",
          repeat(20, [](int i) { return page(std::to_string(i)); }) +
              "[[page]] # here\nid = \"last\"\npicture = \"p.png\"\n",
-         "a book holds 20"},
+         "page 20 is one too many: a book holds 20 pages, 0 to 19"},
         {"10 hotspots",
          page("a", "p.png",
               repeat(9, [](int) { return area("[1, 1, 9, 9]"); }) +
@@ -125,8 +126,49 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
         {"character the font lacks in the text",
          page("a", "p.png", "text = \"\"\"\nfine line\nsecond \u2603 line # here\n\"\"\"\n"),
          "U+2603"},
-        {"text too wide", page("a", "p.png", "text = \"" + std::string(81, 'w') + "\" # here\n"),
-         "80 columns"},
+        {"text too wide", page("a", "p.png", "text = \"" + std::string(78, 'w') + "xyz\" # here\n"),
+         "runs 1 column past the 80 of the screen: this line is 81 columns, and \"z\" is cut off"},
+        {"text too wide by a tab",
+         page("a", "p.png",
+              "text = \"\"\"\nfine\n" + std::string(66, 'w') + "\tab # here\n\"\"\"\n"),
+         "runs 1 column past the 80 of the screen: this line is 81 columns, and \"e\" is cut off"},
+        {"label too long for the screen",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"" + std::string(79, 'x') +
+                  "\" # here\n  at = [0, 0]\n  to = \"a\"\n"),
+         "too long for the screen: with its 79 characters the button is 648 pixels wide, and the "
+         "screen 640; a label holds at most 78"},
+        {"button at the end of 64 bits",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"Go\"\n  at = [9223372036854775807, 0] # here\n"
+              "  to = \"a\"\n"),
+         "leaves the screen"},
+        {"button before the start of 64 bits",
+         page("a", "p.png",
+              "  [[page.button]]\n  label = \"Go\"\n  at = [0, -9223372036854775808] # here\n"
+              "  to = \"a\"\n"),
+         "leaves the screen"},
+        {"rect at the end of 64 bits",
+         page("a", "p.png",
+              "  [[page.area]]\n  rect = [-9223372036854775808, 0, 9223372036854775807, 9] # here\n"
+              "  to = \"a\"\n"),
+         "-32768 to 32767"},
+        {"string left open", page("a", "p.png", "text = \"Hello # here\nid2 = \"b\"\n"),
+         "the string that starts here is not closed"},
+        {"text left open", page("a", "p.png", "text = \"\"\"Hello # here\nmore\n"),
+         "the string that starts here is not closed"},
+        {"NUL in a picture path", page("a", "p.png\\u0000x.png", "", true), "NUL character"},
+        {"unknown fit", page("a", "p.png", "fit = \"zoom\" # here\n"),
+         "'fit' must be \"exact\", \"cover\", \"contain\" or \"stretch\", not \"zoom\""},
+        {"background not a colour", "background = \"red\" # here\n" + page("a"),
+         "written \"#rrggbb\""},
+        {"small picture with fit exact",
+         "fit = \"cover\"\n" + page("a", "small.png", "fit = \"exact\"\n", true), "set 'fit'"},
+        {"huge picture header", page("a", "huge.png", "fit = \"cover\"\n", true),
+         "20000 x 20000, 400000000 pixels; a page's picture may have at most 25000000"},
+        {"huge picture header, exact", page("a", "huge.png", "", true), "20000 x 20000; a page is"},
+        {"huge shade tables", page("a", "p.png", "shade_tables = \"huge.png\" # here\n"),
+         "must be 256 x 4, not 20000 x 20000"},
         {"text too tall",
          page("a", "p.png",
               "text = '''\n" + repeat(30, [](int) { return "row\n"; }) + "row 31 # here\n'''\n"),
@@ -220,6 +262,9 @@ TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
     const FileCase cases[] = {{"font = \"bad.psf\"", "not a PSF font"},
                               {"font = \"none.psf\"", "cannot open"},
                               {"buttons = \"pieces.png\"", "24 x 16"},
+                              {"buttons = \"huge.png\"", "24 x 16, not 20000 x 20000"},
+                              {"hand = \"huge.png\"", "16 x 19, not 20000 x 20000"},
+                              {"font = \".\"", "a folder, not a file"},
                               {"cursor = \"arrow.png\"", "16 x 19"},
                               {"hand = \"text.png\"", "not a PNG"},
                               {"font = \"small.psfu\"\nexact = true", "at least 256"},

@@ -1,5 +1,6 @@
 // folio-pack build and stamp as the command line runs them: status, output
 // file, time stamp, and an earlier book kept whole when a build fails.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -56,11 +57,14 @@ class Commands : public testing::Test {
     test::ScratchFolder dir_;
 };
 
-TEST_F(Commands, BuildWritesAStampedBookBesideTheManifestAndSaysNothingOffATerminal) {
+TEST_F(Commands, BuildWritesAStampedBookBesideTheManifestAndSaysSoInOneLine) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(buildCommand, {dir_.file("book.toml")}), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    std::string said = testing::internal::GetCapturedStdout();
     std::string data = dir_.file(DATA_FILE_NAME);
+    EXPECT_THAT(said, testing::MatchesRegex("wrote " + data +
+                                            ": 1 page, [0-9]+ bytes, at "
+                                            "[0-9][0-9]:[0-9][0-9]:[0-9][0-9] in [0-9.]+ s\n"));
     EXPECT_EQ(modified(data), expectedDataTime);
     EXPECT_EQ(contents(data).size(),
               static_cast<size_t>(PAGE_OFFSETS_OFFSET + 4 + TEXT_POSITION + 5 + 2));
@@ -107,7 +111,8 @@ TEST_F(Commands, AFailedBuildLeavesTheEarlierBookAsItWas) {
 TEST_F(Commands, BuildWritesOnlyOverARegularFileThatIsNoInput) {
     std::string picture = contents(dir_.file("p.png"));
     std::string manifest = contents(dir_.file("book.toml"));
-    std::filesystem::create_directories(dir_.file("folder"));
+    std::filesystem::create_directories(dir_.file("folder/data"));
+    // -o folder means folder/data, here a folder.
     const std::string outputs[] = {"/dev/null", dir_.file("folder"), dir_.file("p.png"),
                                    dir_.file("book.toml"), dir_.file("test.psfu")};
     for (const std::string& out : outputs) {
@@ -120,10 +125,71 @@ TEST_F(Commands, BuildWritesOnlyOverARegularFileThatIsNoInput) {
     struct stat null {};
     ASSERT_EQ(stat("/dev/null", &null), 0);
     EXPECT_TRUE(S_ISCHR(null.st_mode));
-    EXPECT_TRUE(std::filesystem::is_directory(dir_.file("folder")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_.file("folder/data")));
     EXPECT_EQ(contents(dir_.file("p.png")), picture);
     EXPECT_EQ(contents(dir_.file("book.toml")), manifest);
     EXPECT_FALSE(std::filesystem::exists(dir_.file(DATA_FILE_NAME)));
+}
+
+// build DIR reads DIR/book.toml; -o DIR writes DIR/data.
+TEST_F(Commands, BuildTakesFoldersForTheManifestAndTheOutput) {
+    std::filesystem::create_directories(dir_.file("out"));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(buildCommand, {dir_.path().string(), "-o", dir_.file("out")}), 0);
+    std::string said = testing::internal::GetCapturedStdout();
+    std::string data = dir_.file("out/" + std::string(DATA_FILE_NAME));
+    EXPECT_EQ(said.rfind("wrote " + data + ": ", 0), 0u) << said;
+    EXPECT_EQ(modified(data), expectedDataTime);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file(DATA_FILE_NAME)));
+
+    // A folder without a manifest says what it looked for, not "no pages".
+    std::filesystem::create_directories(dir_.file("empty"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(buildCommand, {dir_.file("empty")}), 1);
+    std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find(dir_.file("empty/book.toml") + ": no such file"), std::string::npos)
+        << error;
+    // A manifest path that is a folder inside a folder: said as such.
+    std::filesystem::create_directories(dir_.file("nested/book.toml"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(buildCommand, {dir_.file("nested")}), 1);
+    error = testing::internal::GetCapturedStderr();
+    EXPECT_NE(error.find("a folder, not a file"), std::string::npos) << error;
+}
+
+// What new makes builds as it stands, with no warning, and new never writes
+// into a folder that holds anything.
+TEST_F(Commands, NewStartsABookThatBuildsAndChecksClean) {
+    std::string folder = dir_.file("started");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(run(newCommand, {folder}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("started a book in " + folder),
+              std::string::npos);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(buildCommand, {folder}), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(checkCommand, {"--strict", folder + "/" + DATA_FILE_NAME}), 0);
+    std::string checked = testing::internal::GetCapturedStdout();
+    EXPECT_NE(checked.find("0 errors, 0 warnings"), std::string::npos) << checked;
+    // Two pages, each leading to the other.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(graphCommand, {folder + "/" + DATA_FILE_NAME}), 0);
+    std::string graph = testing::internal::GetCapturedStdout();
+    EXPECT_NE(graph.find("p0 -> p1"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("p1 -> p0"), std::string::npos) << graph;
+
+    std::string manifest = contents(folder + "/book.toml");
+    for (const std::string& full : {folder, dir_.file("book.toml")}) {
+        SCOPED_TRACE(full);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(newCommand, {full}), 1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("new or empty folder"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(contents(folder + "/book.toml"), manifest);
 }
 
 TEST_F(Commands, UsageMistakesEndWithStatusTwo) {
@@ -148,7 +214,12 @@ TEST_F(Commands, StampGivesAFileTheBooksTimeAndNamesAMissingOne) {
     std::string copy = dir_.file("copy");
     dir_.write("copy", "any bytes");
     ASSERT_NE(modified(copy), expectedDataTime);
+    testing::internal::CaptureStdout();
     EXPECT_EQ(run(stampCommand, {copy}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "stamped " + copy +
+                  ": last written 1995-03-14 10:00:00 UTC, the time the viewer "
+                  "checks\n");
     EXPECT_EQ(modified(copy), expectedDataTime);
     EXPECT_EQ(contents(copy), "any bytes");
 

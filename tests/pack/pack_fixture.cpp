@@ -100,6 +100,24 @@ void ScratchFolder::write(const std::string& name, const std::string& contents) 
     std::ofstream(path_ / name, std::ios::binary) << contents;
 }
 
+std::string pngHeaderOnly(uint32_t width, uint32_t height) {
+    auto big = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        std::string body = type + data;
+        uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        return big(static_cast<uint32_t>(data.size())) + body + big(static_cast<uint32_t>(crc));
+    };
+    // 8-bit RGB, no interlace; the data is a zlib stream of a few zero bytes.
+    std::string header = big(width) + big(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string data("\x78\x9c\x63\x60\x00\x00\x00\x02\x00\x01", 10);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", data) +
+           chunk("IEND", "");
+}
+
 std::vector<uint8_t> busyRgb(uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> rgb(static_cast<size_t>(PICTURE_SIZE) * 3);

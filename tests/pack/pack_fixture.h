@@ -53,6 +53,10 @@ class ScratchFolder {
     std::filesystem::path path_;
 };
 
+// The bytes of a PNG file whose header says width x height, with a few bytes
+// of picture data: what a reader must refuse before it decodes.
+std::string pngHeaderOnly(uint32_t width, uint32_t height);
+
 // A 640 x 480 picture of many colours: gradients with a fine pattern.
 std::vector<uint8_t> busyRgb(uint32_t seed);
 // A 640 x 480 indexed picture over the given palette indices, each used.

@@ -9,13 +9,14 @@ namespace pack {
 
 using Arguments = std::span<char* const>;
 
-int buildCommand(Arguments args);    // build MANIFEST [-o OUTPUT] [--no-dither]
+int newCommand(Arguments args);      // new DIR
+int buildCommand(Arguments args);    // build [MANIFEST | DIR] [-o OUTPUT] [--no-dither] [--watch]
 int stampCommand(Arguments args);    // stamp FILE
 int inspectCommand(Arguments args);  // inspect DATA [--json]
-int checkCommand(Arguments args);    // check DATA
+int checkCommand(Arguments args);    // check DATA [--json] [--strict]
 int renderCommand(Arguments args);   // render DATA --page N -o FILE.png
 int sheetCommand(Arguments args);    // sheet DATA -o FILE.png
 int graphCommand(Arguments args);    // graph DATA
-int unpackCommand(Arguments args);   // unpack DATA -o DIR
+int unpackCommand(Arguments args);   // unpack DATA -o DIR [--plain]
 
 }  // namespace pack

@@ -9,14 +9,18 @@ namespace {
 
 constexpr const char USAGE[] =
     "usage: folio-pack COMMAND ...\n"
-    "  build MANIFEST [-o OUTPUT] [--no-dither]   make a book file from a manifest\n"
-    "  stamp FILE                                 give a book file the viewer's time stamp\n"
-    "  inspect DATA [--json]                      show what a book holds\n"
-    "  check DATA                                 find what a reader would meet\n"
-    "  render DATA --page N -o FILE.png           draw a page as the viewer shows it\n"
-    "  sheet DATA -o FILE.png                     draw all pages small on one picture\n"
-    "  graph DATA                                 the pages and their links, as Graphviz DOT\n"
-    "  unpack DATA -o DIR                         take a book apart into a manifest\n";
+    "  new DIR                                 start a book: a manifest and pictures\n"
+    "  build MANIFEST|DIR [-o OUTPUT] [--no-dither] [--watch]\n"
+    "                                          make a book file from a manifest\n"
+    "  stamp FILE                              give a book file the viewer's time stamp\n"
+    "  inspect DATA [--json]                   show what a book holds\n"
+    "  check DATA [--json] [--strict]          find what a reader would meet\n"
+    "  render DATA --page N -o FILE.png        draw a page as the viewer shows it\n"
+    "  sheet DATA -o FILE.png                  draw all pages small on one picture\n"
+    "  graph DATA                              the pages and their links, as Graphviz DOT\n"
+    "  unpack DATA -o DIR [--plain]            take a book apart into a manifest\n"
+    "  -h, --help                              this help; COMMAND --help says more\n"
+    "  -V, --version                           the version\n";
 
 struct Command {
     std::string_view name;
@@ -24,10 +28,11 @@ struct Command {
 };
 
 constexpr Command COMMANDS[] = {
-    {"build", pack::buildCommand},     {"stamp", pack::stampCommand},
-    {"inspect", pack::inspectCommand}, {"check", pack::checkCommand},
-    {"render", pack::renderCommand},   {"sheet", pack::sheetCommand},
-    {"graph", pack::graphCommand},     {"unpack", pack::unpackCommand},
+    {"new", pack::newCommand},       {"build", pack::buildCommand},
+    {"stamp", pack::stampCommand},   {"inspect", pack::inspectCommand},
+    {"check", pack::checkCommand},   {"render", pack::renderCommand},
+    {"sheet", pack::sheetCommand},   {"graph", pack::graphCommand},
+    {"unpack", pack::unpackCommand},
 };
 
 }  // namespace
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stdout);
         return 0;
     }
-    if (word == "--version") {
+    if (word == "--version" || word == "-V") {
         std::puts("folio-pack " FOLIO_VERSION);
         return 0;
     }
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
             return command.run(pack::Arguments(argv + 2, static_cast<size_t>(argc - 2)));
         }
     }
-    std::fprintf(stderr, "folio-pack: unknown command '%s'\n%s", argv[1], USAGE);
+    const char* what = word.starts_with("-") ? "option" : "command";
+    std::fprintf(stderr, "folio-pack: unknown %s '%s'\n%s", what, argv[1], USAGE);
     return 2;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "tools/input/input_file.h"
 #include "tools/output/output_file.h"
 
 namespace png {
@@ -32,69 +33,50 @@ File openFile(const std::string& path, const char* mode) {
 
 void onWarning(png_structp, png_const_charp) {}
 
-}  // namespace
-
-Image read(const std::string& path) {
-    File file = openFile(path, "rb");
-    unsigned char signature[8];
-    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        throw Error(path + ": not a PNG file");
+// The rest of the image, rows of stride bytes from pixels on.
+void readRows(png_structp ptr, uint8_t* pixels, size_t stride, uint32_t height) {
+    std::vector<png_bytep> rows(height);
+    for (uint32_t y = 0; y < height; ++y) {
+        rows[y] = pixels + static_cast<size_t>(y) * stride;
     }
-    png_structp ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<std::string*>(&path),
-                                             onError, onWarning);
-    png_infop info = png_create_info_struct(ptr);
-    struct Guard {
-        png_structp* p;
-        png_infop* i;
-        ~Guard() { png_destroy_read_struct(p, i, nullptr); }
-    } guard{&ptr, &info};
+    png_read_image(ptr, rows.data());
+    png_read_end(ptr, nullptr);
+}
 
-    png_init_io(ptr, file.get());
-    png_set_sig_bytes(ptr, 8);
-    png_read_info(ptr, info);
-
-    Image image;
-    image.width = png_get_image_width(ptr, info);
-    image.height = png_get_image_height(ptr, info);
-    int colourType = png_get_color_type(ptr, info);
-    int bitDepth = png_get_bit_depth(ptr, info);
-
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        image.indexed = true;
-        png_colorp entries = nullptr;
-        int count = 0;
-        png_get_PLTE(ptr, info, &entries, &count);
-        png_bytep alphas = nullptr;
-        int alphaCount = 0;
-        png_color_16p unused = nullptr;
-        if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
-            png_get_tRNS(ptr, info, &alphas, &alphaCount, &unused);
-        }
-        for (int i = 0; i < count; ++i) {
-            uint8_t alpha = i < alphaCount ? alphas[i] : 255;
-            image.palette.push_back({entries[i].red, entries[i].green, entries[i].blue, alpha});
-        }
-        if (bitDepth < 8) {
-            png_set_packing(ptr);
-        }
-        png_read_update_info(ptr, info);
-        image.indices.resize(static_cast<size_t>(image.width) * image.height);
-        std::vector<png_bytep> rows(image.height);
-        for (uint32_t y = 0; y < image.height; ++y) {
-            rows[y] = image.indices.data() + static_cast<size_t>(y) * image.width;
-        }
-        png_read_image(ptr, rows.data());
-        png_read_end(ptr, nullptr);
-        image.rgba.resize(image.indices.size() * 4);
-        for (size_t i = 0; i < image.indices.size(); ++i) {
-            uint8_t index = image.indices[i];
-            std::array<uint8_t, 4> colour =
-                index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 4>{};
-            std::memcpy(&image.rgba[i * 4], colour.data(), 4);
-        }
-        return image;
+// A palette image: its palette with alpha per entry, one index per pixel,
+// and the colours those give.
+void readIndexed(png_structp ptr, png_infop info, int bitDepth, Image& image) {
+    image.indexed = true;
+    png_colorp entries = nullptr;
+    int count = 0;
+    png_get_PLTE(ptr, info, &entries, &count);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p unused = nullptr;
+    if (png_get_valid(ptr, info, PNG_INFO_tRNS)) {
+        png_get_tRNS(ptr, info, &alphas, &alphaCount, &unused);
     }
+    for (int i = 0; i < count; ++i) {
+        uint8_t alpha = i < alphaCount ? alphas[i] : 255;
+        image.palette.push_back({entries[i].red, entries[i].green, entries[i].blue, alpha});
+    }
+    if (bitDepth < 8) {
+        png_set_packing(ptr);
+    }
+    png_read_update_info(ptr, info);
+    image.indices.resize(static_cast<size_t>(image.width) * image.height);
+    readRows(ptr, image.indices.data(), image.width, image.height);
+    image.rgba.resize(image.indices.size() * 4);
+    for (size_t i = 0; i < image.indices.size(); ++i) {
+        uint8_t index = image.indices[i];
+        std::array<uint8_t, 4> colour =
+            index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 4>{};
+        std::memcpy(&image.rgba[i * 4], colour.data(), 4);
+    }
+}
 
+// Any other image, turned into 8-bit RGBA by the library.
+void readAsRgba(png_structp ptr, png_infop info, int colourType, int bitDepth, Image& image) {
     if (bitDepth == 16) {
         png_set_strip_16(ptr);
     }
@@ -110,13 +92,92 @@ Image read(const std::string& path) {
     png_set_filler(ptr, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(ptr, info);
     image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    std::vector<png_bytep> rows(image.height);
-    for (uint32_t y = 0; y < image.height; ++y) {
-        rows[y] = image.rgba.data() + static_cast<size_t>(y) * image.width * 4;
+    readRows(ptr, image.rgba.data(), static_cast<size_t>(image.width) * 4, image.height);
+}
+
+}  // namespace
+
+namespace {
+
+struct MemorySource {
+    std::span<const uint8_t> bytes;
+    size_t at = 0;
+};
+
+void readFromMemory(png_structp ptr, png_bytep out, png_size_t length) {
+    auto* source = static_cast<MemorySource*>(png_get_io_ptr(ptr));
+    if (length > source->bytes.size() - source->at)
+        png_error(ptr, "the file ends early");
+    std::memcpy(out, source->bytes.data() + source->at, length);
+    source->at += length;
+}
+
+// Everything after the signature, from whatever source ptr reads.
+Image decodeFrom(png_structp ptr, png_infop info, const std::string& name, const SizeCheck& check) {
+    png_set_sig_bytes(ptr, 8);
+    png_read_info(ptr, info);
+
+    Image image;
+    image.width = png_get_image_width(ptr, info);
+    image.height = png_get_image_height(ptr, info);
+    // Before a row is decoded: a header of a few bytes can ask for gigabytes.
+    if (check)
+        check(image.width, image.height);
+    if (static_cast<uint64_t>(image.width) * image.height > MAX_PIXELS) {
+        throw Error(name + ": the picture is " + std::to_string(image.width) + " x " +
+                    std::to_string(image.height) + ", more than the " + std::to_string(MAX_PIXELS) +
+                    " pixels folio-pack reads");
     }
-    png_read_image(ptr, rows.data());
-    png_read_end(ptr, nullptr);
+    int colourType = png_get_color_type(ptr, info);
+    int bitDepth = png_get_bit_depth(ptr, info);
+
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        readIndexed(ptr, info, bitDepth, image);
+    } else {
+        readAsRgba(ptr, info, colourType, bitDepth, image);
+    }
     return image;
+}
+
+struct ReadStruct {
+    png_structp ptr;
+    png_infop info;
+    explicit ReadStruct(const std::string* name) {
+        ptr = png_create_read_struct(PNG_LIBPNG_VER_STRING, const_cast<std::string*>(name), onError,
+                                     onWarning);
+        if (!ptr)
+            throw Error(*name + ": out of memory");
+        info = png_create_info_struct(ptr);
+    }
+    ~ReadStruct() { png_destroy_read_struct(&ptr, &info, nullptr); }
+};
+
+}  // namespace
+
+Image read(const std::string& path, const SizeCheck& check) {
+    try {
+        input::checkReadable(path);
+    } catch (const input::Error& e) {
+        throw Error(e.what());
+    }
+    File file = openFile(path, "rb");
+    unsigned char signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+        throw Error(path + ": not a PNG file");
+    }
+    ReadStruct png(&path);
+    png_init_io(png.ptr, file.get());
+    return decodeFrom(png.ptr, png.info, path, check);
+}
+
+Image decode(std::span<const uint8_t> bytes, const std::string& name, const SizeCheck& check) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
+        throw Error(name + ": not a PNG file");
+    }
+    ReadStruct png(&name);
+    MemorySource source{bytes, 8};
+    png_set_read_fn(png.ptr, &source, readFromMemory);
+    return decodeFrom(png.ptr, png.info, name, check);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +31,17 @@ struct Image {
     std::vector<std::array<uint8_t, 4>> palette;  // RGBA, when indexed
 };
 
-Image read(const std::string& path);
+// The most pixels a picture may have, whatever its use: checked from the
+// header, before any memory is taken for the pixels.
+constexpr uint64_t MAX_PIXELS = uint64_t{1} << 26;
+
+// Told the header's size before the pixels are decoded; throws (any
+// exception) to refuse the picture.
+using SizeCheck = std::function<void(uint32_t width, uint32_t height)>;
+
+Image read(const std::string& path, const SizeCheck& check = {});
+// The same from the bytes of a PNG file in memory; name says which in errors.
+Image decode(std::span<const uint8_t> bytes, const std::string& name, const SizeCheck& check = {});
 
 // RGB, 8 bits per component, rows top first, as the bytes of a PNG file;
 // name says which picture in an error.

@@ -12,6 +12,7 @@
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/default_resources.h"
 #include "tools/pack/build/page_picture.h"
+#include "tools/pack/build/picture_fit.h"
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/build/shade_tables.h"
 #include "tools/pack/build/text_encoder.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr int INVISIBLE_KIND = 1;
 constexpr int BUTTON_HEIGHT = 16;
 constexpr int LOWEST_BUTTON_TOP = SCREEN_HEIGHT - BUTTON_HEIGHT;
+// The longest label whose button fits across the screen: two end pieces and
+// a cell per character.
+constexpr int MAX_LABEL_ON_SCREEN = SCREEN_WIDTH / CELL_WIDTH - 2;
 
 int buttonWidth(size_t labelLength) {
     return CELL_WIDTH * (static_cast<int>(labelLength) + 2);
@@ -42,8 +46,9 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
     }
     if (m.pages.size() > static_cast<size_t>(MAX_PAGES)) {
         throw errorAt(m.path, m.pages[MAX_PAGES].line,
-                      "page " + std::to_string(MAX_PAGES + 1) + " is one too many: a book holds " +
-                          std::to_string(MAX_PAGES) + " pages");
+                      "page " + std::to_string(MAX_PAGES) + " is one too many: a book holds " +
+                          std::to_string(MAX_PAGES) + " pages, 0 to " +
+                          std::to_string(MAX_PAGES - 1));
     }
     std::map<std::string, int> numbers;
     for (size_t k = 0; k < m.pages.size(); ++k) {
@@ -61,12 +66,36 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
     return numbers;
 }
 
-png::Image readPicture(const Manifest& m, const Located& where, const char* what) {
+// check is told the header's size before the pixels are decoded, and throws
+// BuildError (without the line) to refuse it.
+png::Image readPicture(const Manifest& m, const Located& where, const char* what,
+                       const png::SizeCheck& check) {
     try {
-        return png::read(m.resolve(where.value));
+        return png::read(m.resolve(where.value), check);
     } catch (const png::Error& e) {
         throw errorAt(m.path, where.line, std::string("cannot read the ") + what + ": " + e.what());
+    } catch (const BuildError& e) {
+        throw errorAt(m.path, where.line, e.what());
     }
+}
+
+// A picture that must be of one size: "PATH: the pointer image must be 16 x
+// 19, not 20000 x 20000".
+png::SizeCheck sizeMustBe(const std::string& path, const std::string& what, uint32_t width,
+                          uint32_t height) {
+    return [=](uint32_t w, uint32_t h) {
+        if (w != width || h != height) {
+            throw BuildError(path + ": " + what + " must be " + std::to_string(width) + " x " +
+                             std::to_string(height) + ", not " + std::to_string(w) + " x " +
+                             std::to_string(h));
+        }
+    };
+}
+
+std::string colourName(Rgb8 c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+    return text;
 }
 
 // An exact book's font is the PSF font's first glyphs, all of them.
@@ -133,7 +162,16 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
         }
         int64_t x1 = h.at[0], y1 = h.at[1];
         int width = buttonWidth(entry.label.size());
-        if (x1 < 0 || x1 + width > SCREEN_WIDTH || y1 < 0 || y1 > LOWEST_BUTTON_TOP) {
+        if (width > SCREEN_WIDTH) {
+            throw errorAt(m.path, h.labelLine,
+                          "the label is too long for the screen: with its " +
+                              std::to_string(entry.label.size()) + " characters the button is " +
+                              std::to_string(width) + " pixels wide, and the screen " +
+                              std::to_string(SCREEN_WIDTH) + "; a label holds at most " +
+                              std::to_string(MAX_LABEL_ON_SCREEN) + " characters");
+        }
+        // Compared, never added to: x1 and y1 may be any 64-bit number.
+        if (x1 < 0 || x1 > SCREEN_WIDTH - width || y1 < 0 || y1 > LOWEST_BUTTON_TOP) {
             throw errorAt(m.path, h.atLine,
                           "the button at (" + std::to_string(x1) + ", " + std::to_string(y1) +
                               ") leaves the screen: with its label it is " + std::to_string(width) +
@@ -195,33 +233,59 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
     }
 }
 
-void makePicture(const Manifest& m, const ManifestPage& page, bool dither, book::Page& made) {
-    png::Image image = readPicture(m, page.picture, "picture");
-    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT) {
-        throw errorAt(m.path, page.picture.line,
-                      m.resolve(page.picture.value) + ": the picture is " +
-                          std::to_string(image.width) + " x " + std::to_string(image.height) +
-                          "; a page is " + std::to_string(SCREEN_WIDTH) + " x " +
-                          std::to_string(SCREEN_HEIGHT));
+// Returns what the page's note says, if anything.
+std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither,
+                        book::Page& made) {
+    const std::string path = m.resolve(page.picture.value);
+    const Fit fit = m.exact ? Fit::exact : page.fit.value_or(m.fit);
+    const Rgb8 background = page.background.value_or(m.background);
+    png::SizeCheck check = [&](uint32_t w, uint32_t h) {
+        if (fit == Fit::exact && (w != SCREEN_WIDTH || h != SCREEN_HEIGHT)) {
+            throw BuildError(path + ": the picture is " + std::to_string(w) + " x " +
+                             std::to_string(h) + "; a page is " + std::to_string(SCREEN_WIDTH) +
+                             " x " + std::to_string(SCREEN_HEIGHT) +
+                             (m.exact ? " (with exact = true pictures are taken as they stand)"
+                                      : " (or set 'fit' to \"cover\", \"contain\" or "
+                                        "\"stretch\" to scale it)"));
+        }
+        if (static_cast<uint64_t>(w) * h > MAX_FITTED_PIXELS) {
+            throw BuildError(path + ": the picture is " + std::to_string(w) + " x " +
+                             std::to_string(h) + ", " + std::to_string(uint64_t{w} * h) +
+                             " pixels; a page's picture may have at most " +
+                             std::to_string(MAX_FITTED_PIXELS) + " before it is fitted");
+        }
+    };
+    png::Image image = readPicture(m, page.picture, "picture", check);
+    std::string note;
+    if (hasTransparency(image)) {
+        note = path + ": the picture has transparent pixels; they show the background " +
+               colourName(background) + " (the viewer has no transparency)";
+        compositeOver(image, background);
     }
+    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT)
+        image = fitToScreen(image, fit, background);
     PagePicture picture;
     try {
         picture = m.exact ? exactPagePicture(image) : makePagePicture(image, dither);
     } catch (const BuildError& e) {
-        throw errorAt(m.path, page.picture.line, m.resolve(page.picture.value) + ": " + e.what());
+        throw errorAt(m.path, page.picture.line, path + ": " + e.what());
     }
     made.picture = std::move(picture.pixels);
     made.palette = dacPalette(picture.palette);
     if (!page.shadeTables) {
         made.shadeTables = makeShadeTables(picture.palette);
-        return;
+        return note;
     }
-    png::Image tables = readPicture(m, *page.shadeTables, "shade tables");
+    const std::string tablesPath = m.resolve(page.shadeTables->value);
+    png::Image tables =
+        readPicture(m, *page.shadeTables, "shade tables",
+                    sizeMustBe(tablesPath, "the shade tables", 256, SHADE_TABLES_SIZE / 256));
     try {
-        made.shadeTables = shadeTablesFromPicture(tables, m.resolve(page.shadeTables->value));
+        made.shadeTables = shadeTablesFromPicture(tables, tablesPath);
     } catch (const BuildError& e) {
         throw errorAt(m.path, page.shadeTables->line, e.what());
     }
+    return note;
 }
 
 // Pictures are the slow part, and independent: they are made on every core,
@@ -230,6 +294,7 @@ void makePicture(const Manifest& m, const ManifestPage& page, bool dither, book:
 void makePictures(const Manifest& m, const BuildOptions& options, book::Book& out) {
     size_t count = m.pages.size();
     std::vector<std::exception_ptr> failures(count);
+    std::vector<std::string> notes(count);
     std::vector<bool> finished(count, false);
     std::mutex mutex;
     std::condition_variable ready;
@@ -245,7 +310,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             }
             std::exception_ptr failure;
             try {
-                makePicture(m, m.pages[k], options.dither, out.pages[k]);
+                notes[k] = makePicture(m, m.pages[k], options.dither, out.pages[k]);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -267,6 +332,8 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
         if (failures[k] && !first)
             first = failures[k];
         lock.unlock();
+        if (!first && !notes[k].empty() && options.note)
+            options.note(m.path + ":" + std::to_string(m.pages[k].picture.line) + ": " + notes[k]);
         if (!first && options.pageDone)
             options.pageDone(static_cast<int>(k), m.pages[k].id.value);
     }
@@ -278,7 +345,10 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
 void makeResources(const Manifest& m, book::Book& out) {
     out.buttonPieces = defaultButtonPieces();
     if (m.buttons) {
-        png::Image image = readPicture(m, *m.buttons, "button pieces");
+        png::Image image =
+            readPicture(m, *m.buttons, "button pieces",
+                        sizeMustBe(m.resolve(m.buttons->value), "the button pieces",
+                                   BUTTON_PIECES_PICTURE_WIDTH, BUTTON_PIECES_PICTURE_HEIGHT));
         try {
             out.buttonPieces = buttonPiecesFromPicture(image, m.resolve(m.buttons->value));
         } catch (const BuildError& e) {
@@ -288,7 +358,9 @@ void makeResources(const Manifest& m, book::Book& out) {
     auto pointer = [&](const std::optional<Located>& where, CursorImage fallback) {
         if (!where)
             return fallback;
-        png::Image image = readPicture(m, *where, "pointer image");
+        png::Image image = readPicture(m, *where, "pointer image",
+                                       sizeMustBe(m.resolve(where->value), "a pointer image",
+                                                  CURSOR_IMAGE_WIDTH, CURSOR_IMAGE_HEIGHT));
         try {
             return m.exact ? cursorFromIndices(image, m.resolve(where->value))
                            : cursorFromPicture(image, m.resolve(where->value));

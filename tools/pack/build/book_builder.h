@@ -20,6 +20,9 @@ struct BuildOptions {
     std::function<void(int page, const std::string& id)> pageDone;
     // Told what builds but will not look as meant ("book.toml:12: ...").
     std::function<void(const std::string& warning)> warn;
+    // Told what build did that an author may not expect, but which is as
+    // meant (a picture's transparency composited over its background).
+    std::function<void(const std::string& note)> note;
 };
 
 // Throws BuildError naming the manifest line or the file and what is wrong.

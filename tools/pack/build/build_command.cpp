@@ -1,15 +1,21 @@
 // folio-pack build and folio-pack stamp.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "content/layout.h"
 #include "tools/book/book_writer.h"
+#include "tools/book/file_time.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/build_error.h"
+#include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/commands.h"
 
@@ -20,11 +26,19 @@ constexpr int FAULT = 1;
 constexpr int USAGE_MISTAKE = 2;
 
 constexpr const char BUILD_USAGE[] =
-    "usage: folio-pack build MANIFEST [-o OUTPUT] [--no-dither]\n"
-    "  makes a book from a TOML manifest; OUTPUT defaults to \"data\" beside it\n";
+    "usage: folio-pack build MANIFEST|DIR [-o OUTPUT] [--no-dither] [--watch]\n"
+    "  makes a book from a TOML manifest (DIR: DIR/book.toml) and says in one line\n"
+    "  what it wrote\n"
+    "  -o OUTPUT     the book file to write, or a folder to write \"data\" into;\n"
+    "                default: \"data\" beside the manifest\n"
+    "  --no-dither   quantize true-colour pictures without dithering\n"
+    "  --watch       build again whenever the manifest or a file it names changes,\n"
+    "                one line each time (what was written, or the error), until\n"
+    "                interrupted; folio --watch beside it shows each book\n";
 constexpr const char STAMP_USAGE[] =
     "usage: folio-pack stamp FILE\n"
-    "  gives a book file the time stamp the viewer checks\n";
+    "  gives a book file the time stamp the viewer checks (a copy that lost it\n"
+    "  stops the viewer with \"Program is corrupted.\")\n";
 
 int usage(const char* text, const std::string& mistake) {
     if (!mistake.empty())
@@ -38,21 +52,97 @@ int fault(const char* command, const std::string& what) {
     return FAULT;
 }
 
+// What one build is asked: the manifest and where the book goes.
+struct BuildRequest {
+    std::string manifestPath;
+    std::optional<std::string> outputPath;
+    BuildOptions options;
+    bool progress = false;  // a line per page as it is made
+};
+
+// "book/book.toml" for a folder that holds one, the path itself otherwise.
+std::string manifestIn(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return (std::filesystem::path(path) / MANIFEST_NAME).string();
+    return path;
+}
+
+std::string outputFor(const BuildRequest& request, const Manifest& manifest) {
+    if (!request.outputPath)
+        return manifest.resolve(DATA_FILE_NAME);
+    std::error_code error;
+    if (std::filesystem::is_directory(*request.outputPath, error))
+        return (std::filesystem::path(*request.outputPath) / DATA_FILE_NAME).string();
+    return *request.outputPath;
+}
+
+std::string clockTime() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+// Builds once and says how it went in one line (progress aside): what was
+// written, or the error. Returns the files the build read or would read, the
+// manifest first, for a watch to follow; *status gets the exit status.
+std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
+    auto started = std::chrono::steady_clock::now();
+    std::vector<std::string> inputs{request.manifestPath};
+    *status = FAULT;
+    try {
+        Manifest manifest = readManifest(request.manifestPath);
+        inputs = manifest.inputs();
+        std::string output = outputFor(request, manifest);
+        // Before the pictures are read, so that a wrong -o costs no build.
+        output::checkTarget(output, inputs);
+        BuildOptions options = request.options;
+        size_t pageCount = manifest.pages.size();
+        if (request.progress) {
+            options.pageDone = [&](int page, const std::string& id) {
+                std::printf("page %d of %zu: %s\n", page, pageCount, id.c_str());
+                std::fflush(stdout);
+            };
+        }
+        book::Book made = buildBook(manifest, options);
+        std::vector<uint8_t> bytes = book::serialize(made);
+        book::writeFile(output, bytes, inputs);
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("wrote %s: %zu %s, %zu bytes, at %s in %.1f s\n", output.c_str(),
+                    made.pages.size(), made.pages.size() == 1 ? "page" : "pages", bytes.size(),
+                    clockTime().c_str(), seconds);
+        std::fflush(stdout);
+        *status = 0;
+    } catch (const std::bad_alloc&) {
+        fault("build", "out of memory");
+    } catch (const std::exception& e) {
+        fault("build", e.what());
+    }
+    return inputs;
+}
+
 }  // namespace
 
 int buildCommand(Arguments args) {
-    std::optional<std::string> manifestPath, outputPath;
-    BuildOptions options;
+    std::optional<std::string> manifestPath;
+    BuildRequest request;
+    bool watch = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "-o" || arg == "--output") {
             if (i + 1 == args.size())
-                return usage(BUILD_USAGE, "-o needs a file name");
-            if (outputPath)
+                return usage(BUILD_USAGE, "-o needs a file or folder name");
+            if (request.outputPath)
                 return usage(BUILD_USAGE, "-o given twice");
-            outputPath = args[++i];
+            request.outputPath = args[++i];
         } else if (arg == "--no-dither") {
-            options.dither = false;
+            request.options.dither = false;
+        } else if (arg == "--watch") {
+            watch = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(BUILD_USAGE, stdout);
             return 0;
@@ -65,44 +155,26 @@ int buildCommand(Arguments args) {
         }
     }
     if (!manifestPath)
-        return usage(BUILD_USAGE, "build needs a manifest");
-
-    bool onTerminal = isatty(STDOUT_FILENO) == 1;
-    options.warn = [](const std::string& warning) {
+        return usage(BUILD_USAGE, "build needs a manifest or the folder that holds it");
+    request.manifestPath = manifestIn(*manifestPath);
+    request.progress = !watch && isatty(STDOUT_FILENO) == 1;
+    request.options.warn = [](const std::string& warning) {
         std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
     };
+    request.options.note = [](const std::string& note) {
+        std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
+    };
+    int status = FAULT;
+    if (!watch) {
+        buildOnce(request, &status);
+        return status;
+    }
     try {
-        Manifest manifest = readManifest(*manifestPath);
-        std::string output = outputPath ? *outputPath : manifest.resolve(DATA_FILE_NAME);
-        // Before the pictures are read, so that a wrong -o costs no build.
-        const std::vector<std::string> inputs = manifest.inputs();
-        output::checkTarget(output, inputs);
-        size_t pageCount = manifest.pages.size();
-        if (onTerminal) {
-            options.pageDone = [&](int page, const std::string& id) {
-                std::printf("page %d/%zu  %s\n", page + 1, pageCount, id.c_str());
-                std::fflush(stdout);
-            };
-        }
-        book::Book made = buildBook(manifest, options);
-        std::vector<uint8_t> bytes = book::serialize(made);
-        book::writeFile(output, bytes, inputs);
-        if (onTerminal) {
-            std::printf("wrote %s: %zu pages, %zu bytes\n", output.c_str(), made.pages.size(),
-                        bytes.size());
-        }
-    } catch (const BuildError& e) {
-        return fault("build", e.what());
-    } catch (const book::WriteError& e) {
-        return fault("build", e.what());
-    } catch (const output::Error& e) {
-        return fault("build", e.what());
-    } catch (const std::bad_alloc&) {
-        return fault("build", "out of memory");
+        watchFiles([&] { return buildOnce(request, &status); });
     } catch (const std::exception& e) {
         return fault("build", e.what());
     }
-    return 0;
+    return status;
 }
 
 int stampCommand(Arguments args) {
@@ -122,6 +194,8 @@ int stampCommand(Arguments args) {
     } catch (const book::WriteError& e) {
         return fault("stamp", e.what());
     }
+    std::printf("stamped %s: last written %s, the time the viewer checks\n", path.c_str(),
+                book::timeAsDate(expectedDataTime).c_str());
     return 0;
 }
 

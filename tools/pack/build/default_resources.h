@@ -14,6 +14,10 @@
 namespace pack {
 
 using ButtonPieceBytes = std::array<uint8_t, BUTTON_PIECES_SIZE>;
+
+// The picture of the three button pieces side by side.
+constexpr uint32_t BUTTON_PIECES_PICTURE_WIDTH = 8 * BUTTON_PIECE_COUNT;
+constexpr uint32_t BUTTON_PIECES_PICTURE_HEIGHT = BUTTON_PIECE_SIZE / 8;
 // One pointer image: CURSOR_IMAGE_HEIGHT rows of CURSOR_IMAGE_WIDTH palette
 // indices, 0 transparent.
 using CursorImage = std::array<uint8_t, CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT>;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "content/layout.h"
+#include "tools/input/input_file.h"
 #include "tools/pack/build/build_error.h"
 
 namespace pack {
@@ -46,6 +47,51 @@ class Reader {
         if (!node->is_string())
             fail(lineOf(*node), std::string("'") + key + "' must be a string");
         return Located{node->as_string()->get(), lineOf(*node)};
+    }
+
+    // A file name: the system ends a name at a NUL, so one holding it would
+    // name another file.
+    std::optional<Located> optionalPath(const toml::table& table, const char* key) const {
+        std::optional<Located> path = optionalString(table, key);
+        if (path && path->value.find('\0') != std::string::npos)
+            fail(path->line, std::string("'") + key + "' holds a NUL character (\\u0000)");
+        if (path && path->value.empty())
+            fail(path->line, std::string("'") + key + "' is empty");
+        return path;
+    }
+
+    std::optional<Fit> optionalFit(const toml::table& table) const {
+        std::optional<Located> name = optionalString(table, "fit");
+        if (!name)
+            return std::nullopt;
+        std::optional<Fit> fit = fitNamed(name->value);
+        if (!fit) {
+            fail(name->line,
+                 "'fit' must be \"exact\", \"cover\", \"contain\" or \"stretch\", "
+                 "not \"" +
+                     name->value + "\"");
+        }
+        return fit;
+    }
+
+    // "#rrggbb", as in CSS.
+    std::optional<Rgb8> optionalColour(const toml::table& table, const char* key) const {
+        std::optional<Located> text = optionalString(table, key);
+        if (!text)
+            return std::nullopt;
+        const std::string& v = text->value;
+        bool valid = v.size() == 7 && v[0] == '#' &&
+                     v.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+        if (!valid) {
+            fail(text->line, std::string("'") + key +
+                                 "' must be a colour written \"#rrggbb\" (\"#000000\" is black), "
+                                 "not \"" +
+                                 v + "\"");
+        }
+        auto component = [&](size_t at) {
+            return static_cast<uint8_t>(std::stoi(v.substr(at, 2), nullptr, 16));
+        };
+        return Rgb8{component(1), component(3), component(5)};
     }
 
     Located requiredString(const toml::table& table, const char* key, int tableLine,
@@ -123,9 +169,9 @@ class Reader {
             Located label = requiredString(*table, "label", h.line, "a button");
             h.label = label.value;
             h.labelLine = label.line;
-            auto at = optionalNumbers<2>(*table, "at", "[x1, y1]", h.atLine);
+            auto at = optionalNumbers<2>(*table, "at", "[x, y]", h.atLine);
             if (!at)
-                fail(h.line, "a button needs 'at' = [x1, y1]");
+                fail(h.line, "a button needs 'at' = [x, y]");
             h.at = *at;
         } else {
             allowOnly(*table, {"rect", "to", "kind"}, kind);
@@ -144,10 +190,16 @@ class Reader {
             fail(lineOf(node), "[[page]] must be a table");
         ManifestPage p;
         p.line = lineOf(node);
-        allowOnly(*table, {"id", "picture", "shade_tables", "text", "button", "area"}, "[[page]]");
+        allowOnly(*table,
+                  {"id", "picture", "fit", "background", "shade_tables", "text", "button", "area"},
+                  "[[page]]");
         p.id = requiredString(*table, "id", p.line, "a page");
         p.picture = requiredString(*table, "picture", p.line, "a page");
-        p.shadeTables = optionalString(*table, "shade_tables");
+        if (p.picture.value.find('\0') != std::string::npos)
+            fail(p.picture.line, "'picture' holds a NUL character (\\u0000)");
+        p.shadeTables = optionalPath(*table, "shade_tables");
+        p.fit = optionalFit(*table);
+        p.background = optionalColour(*table, "background");
         if (const toml::node* text = table->get("text")) {
             if (!text->is_string())
                 fail(lineOf(*text), "'text' must be a string");
@@ -178,6 +230,50 @@ class Reader {
     std::vector<std::string> lines_;
 };
 
+// The line where a string that never closes begins: a scan of TOML's
+// quoting as far as strings and comments go. The parser only notices at the
+// end of the line or the file, which may be far from the quote.
+std::optional<int> unclosedStringLine(const std::string& source) {
+    int line = 1;
+    size_t i = 0;
+    while (i < source.size()) {
+        char c = source[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '#') {
+            i = std::min(source.find('\n', i), source.size());
+        } else if (c == '"' || c == '\'') {
+            const std::string triple(3, c);
+            bool multiLine = source.compare(i, 3, triple) == 0;
+            int start = line;
+            bool closed = false;
+            for (i += multiLine ? 3 : 1; i < source.size() && !closed;) {
+                char d = source[i];
+                if (d == '\\' && c == '"') {
+                    line += i + 1 < source.size() && source[i + 1] == '\n' ? 1 : 0;
+                    i += 2;
+                } else if (d == '\n') {
+                    if (!multiLine)
+                        break;
+                    ++line;
+                    ++i;
+                } else if (d == c && (!multiLine || source.compare(i, 3, triple) == 0)) {
+                    i += multiLine ? 3 : 1;
+                    closed = true;
+                } else {
+                    ++i;
+                }
+            }
+            if (!closed)
+                return start;
+        } else {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string Manifest::resolve(const std::string& relative) const {
@@ -200,15 +296,17 @@ std::vector<std::string> Manifest::inputs() const {
 }
 
 Manifest readManifest(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw BuildError(path + ": cannot open the manifest: " + std::strerror(errno));
+    std::string source;
+    try {
+        std::vector<uint8_t> bytes = input::readFile(path, MAX_MANIFEST_BYTES, "a manifest");
+        source.assign(bytes.begin(), bytes.end());
+    } catch (const input::Error& e) {
+        throw BuildError(std::string("cannot read the manifest: ") + e.what());
     }
-    std::stringstream contents;
-    contents << file.rdbuf();
-    if (file.bad())
-        throw BuildError(path + ": cannot read the manifest");
-    std::string source = contents.str();
+    return parseManifest(source, path);
+}
+
+Manifest parseManifest(const std::string& source, const std::string& path) {
     std::vector<std::string> lines;
     std::istringstream split(source);
     for (std::string line; std::getline(split, line);)
@@ -218,7 +316,19 @@ Manifest readManifest(const std::string& path) {
     try {
         root = toml::parse(source, path);
     } catch (const toml::parse_error& e) {
-        throw errorAt(path, static_cast<int>(e.source().begin.line), std::string(e.description()));
+        int line = static_cast<int>(e.source().begin.line);
+        std::string what(e.description());
+        std::optional<int> opened;
+        if (what.find("string") != std::string::npos)
+            opened = unclosedStringLine(source);
+        if (opened) {
+            what =
+                "the string that starts here is not closed: end it with the quote it starts "
+                "with, on the same line (\"\"\" or \'\'\' for text of several lines) (" +
+                what + ")";
+            line = *opened;
+        }
+        throw errorAt(path, line, what);
     }
 
     Reader reader(path, lines);
@@ -230,11 +340,14 @@ Manifest readManifest(const std::string& path) {
         const toml::table* book = bookNode->as_table();
         if (!book)
             reader.fail(Reader::lineOf(*bookNode), "[book] must be a table");
-        reader.allowOnly(*book, {"font", "cursor", "hand", "buttons", "exact"}, "[book]");
-        manifest.font = reader.optionalString(*book, "font");
-        manifest.cursor = reader.optionalString(*book, "cursor");
-        manifest.hand = reader.optionalString(*book, "hand");
-        manifest.buttons = reader.optionalString(*book, "buttons");
+        reader.allowOnly(*book, {"font", "cursor", "hand", "buttons", "exact", "fit", "background"},
+                         "[book]");
+        manifest.fit = reader.optionalFit(*book).value_or(Fit::exact);
+        manifest.background = reader.optionalColour(*book, "background").value_or(Rgb8{});
+        manifest.font = reader.optionalPath(*book, "font");
+        manifest.cursor = reader.optionalPath(*book, "cursor");
+        manifest.hand = reader.optionalPath(*book, "hand");
+        manifest.buttons = reader.optionalPath(*book, "buttons");
         if (const toml::node* exact = book->get("exact")) {
             if (!exact->is_boolean())
                 reader.fail(Reader::lineOf(*exact), "'exact' must be true or false");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/input/input_file.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/utf8.h"
 
@@ -29,6 +30,11 @@ constexpr int FONT_WIDTH = 8;  // one byte per glyph row
 
 // gzread reads plain files as they are, so one path serves both forms.
 std::vector<uint8_t> readAll(const std::string& path) {
+    try {
+        input::checkReadable(path);
+    } catch (const input::Error& e) {
+        throw BuildError(std::string("cannot open the font: ") + e.what());
+    }
     struct Closer {
         void operator()(gzFile_s* f) const { gzclose(f); }
     };

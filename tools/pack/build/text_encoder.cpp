@@ -122,12 +122,26 @@ std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8, const TextWa
     std::vector<uint8_t> bytes;
     int line = 0;
     int column = 0;
+    // Where the current line left the screen: the text from there on.
+    std::optional<size_t> overflowFrom;
+    auto endLine = [&](size_t lineEnd) {
+        if (!overflowFrom)
+            return;
+        std::string_view cut = utf8.substr(*overflowFrom, lineEnd - *overflowFrom);
+        throw TextError(line, "the text runs " + std::to_string(column - GRID_COLUMNS) +
+                                  (column - GRID_COLUMNS == 1 ? " column" : " columns") +
+                                  " past the " + std::to_string(GRID_COLUMNS) +
+                                  " of the screen: this line is " + std::to_string(column) +
+                                  " columns, and \"" + std::string(cut) + "\" is cut off");
+    };
     for (size_t at = 0; at < utf8.size();) {
+        size_t characterStart = at;
         std::optional<char32_t> c = nextCharacter(utf8, at);
         if (!c) {
             throw TextError(line, "the text is not valid UTF-8");
         }
         if (*c == U'\r' || *c == U'\n') {
+            endLine(characterStart);
             if (*c == U'\r' && at < utf8.size() && utf8[at] == '\n')
                 ++at;
             bytes.push_back(LINE_BREAK);
@@ -136,23 +150,26 @@ std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8, const TextWa
             column = 0;
             continue;
         }
-        uint8_t number = *c == U'@' ? MARK : glyphNumber(*c, line);
-        const char* steers = *c == U'@' ? nullptr : steering(number);
-        if (steers && warn) {
-            warn(TextError(line, describeCharacter(*c) + " is glyph " + std::to_string(number) +
-                                     " of the font, " + steers));
-        }
-        bytes.push_back(number);
-        ++column;
-        if (column > GRID_COLUMNS) {
-            throw TextError(line, "the text runs past the " + std::to_string(GRID_COLUMNS) +
-                                      " columns of the screen");
-        }
         if (line >= GRID_ROWS) {
             throw TextError(line, "the text runs past the " + std::to_string(GRID_ROWS) +
                                       " rows of the screen");
         }
+        // A tab is spaces to the next multiple of TAB_COLUMNS, as a terminal
+        // shows it.
+        int cells = *c == U'\t' ? TAB_COLUMNS - column % TAB_COLUMNS : 1;
+        for (int k = 0; k < cells; ++k) {
+            uint8_t number = *c == U'@' ? MARK : glyphNumber(*c == U'\t' ? U' ' : *c, line);
+            const char* steers = *c == U'@' ? nullptr : steering(number);
+            if (steers && warn && k == 0) {
+                warn(TextError(line, describeCharacter(*c) + " is glyph " + std::to_string(number) +
+                                         " of the font, " + steers));
+            }
+            bytes.push_back(number);
+            if (++column > GRID_COLUMNS && !overflowFrom)
+                overflowFrom = characterStart;
+        }
     }
+    endLine(utf8.size());
     if (bytes.size() > static_cast<size_t>(MAX_TEXT)) {
         throw TextError(line, "the text is " + std::to_string(bytes.size()) +
                                   " bytes (a line end counts 2); a page holds " +

@@ -30,6 +30,8 @@ namespace pack {
 constexpr int CELL_WIDTH = 8;
 constexpr int GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
 constexpr int GRID_ROWS = SCREEN_HEIGHT / GLYPH_HEIGHT;
+// Tab stops of page text, in columns.
+constexpr int TAB_COLUMNS = 8;
 
 // What is wrong with a text, and on which of its lines (0 first).
 struct TextError : std::runtime_error {
@@ -54,8 +56,9 @@ class TextEncoder {
     TextEncoder(const PsfFont& font, std::string fontName,
                 GlyphNumbers numbers = GlyphNumbers::chosen);
 
-    // Page text: line endings become 13, 10; "@" stays 64. Checked against the
-    // grid and MAX_TEXT. Throws TextError.
+    // Page text: line endings become 13, 10; "@" stays 64; a tab becomes
+    // spaces up to the next multiple of TAB_COLUMNS. Checked against the grid
+    // and MAX_TEXT. Throws TextError.
     std::vector<uint8_t> encodeText(std::string_view utf8, const TextWarning& warn = {});
     // A label: one line of at most MAX_LABEL characters. Throws TextError.
     std::vector<uint8_t> encodeLabel(std::string_view utf8);

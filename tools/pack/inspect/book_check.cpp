@@ -1,4 +1,5 @@
 #include "tools/pack/inspect/book_check.h"
+#include "tools/book/file_time.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -187,8 +188,8 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
     std::vector<Finding> out;
     if (fileTime && *fileTime != expectedDataTime) {
         out.push_back(at(Severity::error, "time-stamp", -1, -1,
-                         "the file's last-write time is " + std::to_string(*fileTime) + ", not " +
-                             std::to_string(expectedDataTime) +
+                         "the file's last-write time is " + book::timeAsDate(*fileTime) + ", not " +
+                             book::timeAsDate(expectedDataTime) +
                              ": the viewer stops with \"Program is corrupted.\" (folio-pack "
                              "stamp sets it)"));
     }

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/pack/build/manifest.h"
 #include "tools/pack/inspect/book_reader.h"
 
 namespace inspect {
 
-constexpr const char MANIFEST_NAME[] = "book.toml";
+using pack::MANIFEST_NAME;
 
 struct UnpackOptions {
     std::string sourceName;     // named in the manifest's first comment

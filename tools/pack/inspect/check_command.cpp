@@ -1,5 +1,5 @@
-// folio-pack check DATA [--json]: every problem a reader would meet. Exit 1
-// when there is an error.
+// folio-pack check DATA [--json] [--strict]: every problem a reader would
+// meet. Exit 1 when there is an error, or with --strict any finding.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -13,9 +13,18 @@
 namespace pack {
 
 int checkCommand(Arguments args) {
-    auto line = inspect::parseCommandLine(args, "check DATA [--json]", {}, {"--json"}, 1);
+    static constexpr const char HELP[] =
+        "  lists every error and warning a reader of the book would meet, then a count;\n"
+        "  exit status 1 when there is an error, 0 otherwise\n"
+        "  --json     the findings as JSON (docs/inspect-json.md)\n"
+        "  --strict   exit status 1 for a warning too\n";
+    auto line = inspect::parseCommandLine(args, "check DATA [--json] [--strict]", HELP, {},
+                                          {"--json", "--strict"}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     const std::string& path = line->positional[0];
     std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(path);
@@ -24,7 +33,7 @@ int checkCommand(Arguments args) {
     }
     const inspect::BookFile& file = *read;
     std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
-    bool errors = inspect::errorsAmong(findings);
+    bool fails = line->has("--strict") ? !findings.empty() : inspect::errorsAmong(findings);
     if (line->has("--json")) {
         nlohmann::ordered_json out;
         out["schema"] = inspect::JSON_SCHEMA_VERSION;
@@ -39,7 +48,7 @@ int checkCommand(Arguments args) {
         std::printf(
             "%s\n",
             out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
-        return errors ? 1 : 0;
+        return fails ? 1 : 0;
     }
     int errorCount = 0;
     int warningCount = 0;
@@ -51,7 +60,7 @@ int checkCommand(Arguments args) {
     }
     std::printf("%s: %d error%s, %d warning%s\n", path.c_str(), errorCount,
                 errorCount == 1 ? "" : "s", warningCount, warningCount == 1 ? "" : "s");
-    return errors ? 1 : 0;
+    return fails ? 1 : 0;
 }
 
 }  // namespace pack

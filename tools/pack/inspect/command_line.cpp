@@ -13,6 +13,7 @@ std::optional<std::string> CommandLine::value(const std::string& option) const {
 }
 
 std::optional<CommandLine> parseCommandLine(pack::Arguments args, const char* usage,
+                                            const char* helpText,
                                             const std::set<std::string>& valueOptions,
                                             const std::set<std::string>& flagOptions,
                                             size_t positionalCount) {
@@ -23,6 +24,11 @@ std::optional<CommandLine> parseCommandLine(pack::Arguments args, const char* us
     };
     for (size_t i = 0; i < args.size(); ++i) {
         std::string word = args[i];
+        if (word == "-h" || word == "--help") {
+            std::printf("usage: folio-pack %s\n%s", usage, helpText);
+            line.help = true;
+            return line;
+        }
         if (word.size() > 1 && word[0] == '-') {
             if (valueOptions.count(word) > 0) {
                 if (i + 1 >= args.size()) {

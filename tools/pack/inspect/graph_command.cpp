@@ -54,9 +54,15 @@ std::string caption(const book::Page& page) {
 }  // namespace
 
 int graphCommand(Arguments args) {
-    auto line = inspect::parseCommandLine(args, "graph DATA", {}, {}, 1);
+    static constexpr const char HELP[] =
+        "  writes the book's pages and their links as a Graphviz DOT graph on standard\n"
+        "  output (dot -Tsvg draws it); pages no link reaches are marked\n";
+    auto line = inspect::parseCommandLine(args, "graph DATA", HELP, {}, {}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(line->positional[0]);
     if (!read) {

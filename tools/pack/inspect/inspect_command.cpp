@@ -85,9 +85,15 @@ void printPage(const inspect::BookFile& file, size_t k) {
 }  // namespace
 
 int inspectCommand(Arguments args) {
-    auto line = inspect::parseCommandLine(args, "inspect DATA [--json]", {}, {"--json"}, 1);
+    static constexpr const char HELP[] =
+        "  shows what a book holds, page by page: text, hotspots, palette use\n"
+        "  --json   the same as JSON (docs/inspect-json.md)\n";
+    auto line = inspect::parseCommandLine(args, "inspect DATA [--json]", HELP, {}, {"--json"}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     const std::string& path = line->positional[0];
     std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(path);

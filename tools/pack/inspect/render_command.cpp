@@ -13,9 +13,16 @@ namespace pack {
 
 int renderCommand(Arguments args) {
     static constexpr const char USAGE[] = "render DATA --page N -o FILE.png";
-    auto line = inspect::parseCommandLine(args, USAGE, {"--page", "-o"}, {}, 1);
+    static constexpr const char HELP[] =
+        "  draws page N (counted from 0) exactly as the viewer shows it into a PNG\n"
+        "  --page N       the page\n"
+        "  -o FILE.png    the picture to write\n";
+    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"--page", "-o"}, {}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     std::string pageText = line->value("--page").value_or("");
     std::optional<std::string> output = line->value("-o");

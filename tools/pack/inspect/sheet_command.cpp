@@ -65,9 +65,16 @@ void drawHotspots(inspect::Canvas& canvas, int left, int top, const book::Page& 
 
 int sheetCommand(Arguments args) {
     static constexpr const char USAGE[] = "sheet DATA -o FILE.png";
-    auto line = inspect::parseCommandLine(args, USAGE, {"-o"}, {}, 1);
+    static constexpr const char HELP[] =
+        "  draws every page small on one PNG, each with its number, hotspots outlined\n"
+        "  and tagged with the page they lead to\n"
+        "  -o FILE.png    the picture to write\n";
+    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o"}, {}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     std::optional<std::string> output = line->value("-o");
     if (!output) {

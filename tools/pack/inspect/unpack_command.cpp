@@ -14,9 +14,19 @@ namespace pack {
 
 int unpackCommand(Arguments args) {
     static constexpr const char USAGE[] = "unpack DATA -o DIR [--plain]";
-    auto line = inspect::parseCommandLine(args, USAGE, {"-o"}, {"--plain"}, 1);
+    static constexpr const char HELP[] =
+        "  takes a book apart into DIR: a manifest (book.toml), the pages' pictures,\n"
+        "  the font and the pointer and button pictures; folio-pack build DIR makes\n"
+        "  the same book again\n"
+        "  -o DIR     a new or empty folder\n"
+        "  --plain    a manifest without the keys for an exact rebuild: the colours\n"
+        "             are made afresh when it is built\n";
+    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o"}, {"--plain"}, 1);
     if (!line) {
         return 2;
+    }
+    if (line->help) {
+        return 0;
     }
     std::optional<std::string> folder = line->value("-o");
     if (!folder) {
