@@ -146,6 +146,9 @@ class Window {
     void present(bool screenChanged);
     void moveMouse(int windowX, int windowY);
     void takeScreenshot();
+    // Fullscreen fills the display with or without a window manager; leaving
+    // it puts the window back where and as large as it was.
+    void setFullscreen(bool full);
 
     Session& session_;
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
@@ -155,6 +158,7 @@ class Window {
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
     PresentLog log_;
     Placement placement_;
+    std::optional<SDL_Rect> windowed_;
     bool redraw_ = true;
     bool cursorShown_ = true;
     bool sawPicture_ = false;
@@ -202,19 +206,18 @@ bool Window::open() {
         return false;
     }
     const Options& options = session_.options();
-    int scale = 1;
-    if (options.scale) {
+    SDL_Rect usable{};
+    bool screenKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    int scale = screenKnown ? fittingScale(usable.w, usable.h) : 1;
+    if (options.scale && (!screenKnown || *options.scale <= scale)) {
         scale = *options.scale;
-    } else {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale = fittingScale(usable.w, usable.h);
-        }
+    } else if (options.scale) {
+        std::fprintf(stderr, "folio: --scale %d does not fit the screen (%d x %d); showing at %d\n",
+                     *options.scale, usable.w, usable.h, scale);
     }
     // Hidden until its renderer is chosen: choosing may create the X window
     // anew, and only the final one should ever be seen.
-    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                     (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
                                    SCREEN_PIXELS_HIGH * scale, flags));
@@ -238,8 +241,40 @@ bool Window::open() {
                      SDL_GetError());
         return false;
     }
+    if (options.fullscreen) {
+        setFullscreen(true);
+    }
     SDL_ShowWindow(window_.get());
     return true;
+}
+
+void Window::setFullscreen(bool full) {
+    SDL_Window* window = window_.get();
+    if (full) {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0) {
+            return;
+        }
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        windowed_ = windowed;
+        // With no window manager nobody acts on the fullscreen request, so
+        // the window first covers the display itself; a window manager then
+        // makes it fullscreen proper.
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        if (windowed_) {
+            SDL_SetWindowSize(window, windowed_->w, windowed_->h);
+            SDL_SetWindowPosition(window, windowed_->x, windowed_->y);
+        }
+    }
+    redraw_ = true;
 }
 
 void Window::moveMouse(int windowX, int windowY) {
@@ -307,10 +342,7 @@ void Window::handle(const SDL_Event& event) {
                 }
             } else if (isFullscreenToggle(event.key.keysym)) {
                 if (event.key.repeat == 0) {
-                    bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-                    SDL_SetWindowFullscreen(window_.get(),
-                                            full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    redraw_ = true;
+                    setFullscreen((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0);
                 }
             } else if (std::optional<uint16_t> word = keyWordForSdlKey(event.key.keysym)) {
                 session_.enterKey(*word);

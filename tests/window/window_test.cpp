@@ -29,7 +29,7 @@ const std::vector<std::string> SHUTDOWN = {"DOS 25 1C",      "OUT 0043 36", "OUT
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<x_session::Server>(1920, 1080);
+        server_ = std::make_unique<x_session::Server>(screenWidth_, screenHeight_);
         work_ = test_books::makeFolder("window");
         book_ = work_ + "/two-pages";
         std::filesystem::create_directories(book_);
@@ -75,6 +75,23 @@ class WindowTest : public ::testing::Test {
         EXPECT_TRUE(matchPrefixes(rest, SHUTDOWN)) << joined(rest);
     }
 
+    // Waits until a capture of the window has the size (a resize lands
+    // after the request).
+    std::optional<x_session::Capture> captureSized(int width, int height) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<x_session::Capture> capture;
+        while (std::chrono::steady_clock::now() < deadline) {
+            capture = x_session::captureWindow(window_);
+            if (capture && capture->width == width && capture->height == height) {
+                return capture;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the window never became " << width << " x " << height;
+        return capture;
+    }
+
+    int screenWidth_ = 1920, screenHeight_ = 1080;
     std::unique_ptr<x_session::Server> server_;
     std::string work_, book_, trace_, window_;
 };
@@ -299,6 +316,84 @@ TEST_F(WindowTest, WatchKeepsThePageShownAcrossRebuilds) {
                               "back on page 0"),
               std::string::npos)
         << result.err;
+}
+
+// Xvfb has no window manager: fullscreen must fill the screen by itself, the
+// picture centred at the largest scale that fits, every link reachable.
+struct FullscreenCase {
+    int screenWidth, screenHeight;
+    int scale, x, y;  // where the picture stands
+};
+
+void PrintTo(const FullscreenCase& c, std::ostream* os) {
+    *os << c.screenWidth << "x" << c.screenHeight;
+}
+
+class WindowFullscreen : public WindowTest, public ::testing::WithParamInterface<FullscreenCase> {
+  protected:
+    WindowFullscreen() {
+        screenWidth_ = GetParam().screenWidth;
+        screenHeight_ = GetParam().screenHeight;
+    }
+    // The screen point over a pixel of the picture.
+    std::string at(int x, int y) const {
+        const FullscreenCase& c = GetParam();
+        return std::to_string(c.x + x * c.scale) + " " + std::to_string(c.y + y * c.scale);
+    }
+};
+
+TEST_P(WindowFullscreen, FillsTheScreenCentredAndAltEnterGoesBack) {
+    const FullscreenCase& c = GetParam();
+    auto child = start({"--fullscreen"});
+    const auto page0 = onScreen(test_books::PAGE0_COLOUR);
+    const auto page1 = onScreen(test_books::PAGE1_COLOUR);
+    auto full = captureSized(c.screenWidth, c.screenHeight);
+    ASSERT_TRUE(full);
+    full = captureShowing(c.x + test_books::PROBE_X * c.scale, c.y + test_books::PROBE_Y * c.scale,
+                          page0);
+    ASSERT_TRUE(full);
+    const int right = c.x + 640 * c.scale - 1, bottom = c.y + 480 * c.scale - 1;
+    EXPECT_EQ(full->at(c.x, c.y), page0);
+    EXPECT_EQ(full->at(right, bottom), page0);
+    const std::array<uint8_t, 3> black = {0, 0, 0};
+    if (c.y > 0) {
+        EXPECT_EQ(full->at(c.x, c.y - 1), black);
+        EXPECT_EQ(full->at(right, bottom + 1), black);
+    }
+    if (c.x > 0) {
+        EXPECT_EQ(full->at(c.x - 1, c.y), black);
+    }
+    // Page 0's link, then page 1's, which lies near the picture's bottom.
+    x_session::run("xdotool mousemove " + at(200, 150) + " click 1");
+    ASSERT_TRUE(captureShowing(c.x + test_books::PROBE_X * c.scale,
+                               c.y + test_books::PROBE_Y * c.scale, page1));
+    int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
+    x_session::run("xdotool mousemove " + at(500, 440) + " click 1");
+    ASSERT_TRUE(captureShowing(c.x + test_books::PROBE_X * c.scale,
+                               c.y + test_books::PROBE_Y * c.scale, page0));
+
+    // Back to the window it started from: the largest scale that fits.
+    x_session::run("xdotool key alt+Return");
+    EXPECT_TRUE(captureSized(640 * c.scale, 480 * c.scale));
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectViewersShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowFullscreen,
+                         ::testing::Values(FullscreenCase{800, 600, 1, 80, 60},
+                                           FullscreenCase{1280, 1024, 2, 0, 32}));
+
+// A scale past the screen is lowered to the largest that fits, with a word.
+TEST_F(WindowTest, ScaleLargerThanTheScreenIsLowered) {
+    auto child = start({"--scale", "3"});
+    EXPECT_TRUE(captureSized(1280, 960)) << "1920 x 1080 holds the picture twice";
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "folio: --scale 3 does not fit the screen (1920 x 1080); showing at 2\n");
 }
 
 TEST_F(WindowTest, CloseEndsThroughTheViewersShutdown) {
