@@ -102,6 +102,12 @@ void Session::enterKey(uint16_t keyWord) {
     machine_->enterKey(keyWord);
 }
 
+void Session::noteScreenshot(uint64_t ticks, const std::string& path) {
+    if (recording_) {
+        recorder_.snapshot(ticks, path);
+    }
+}
+
 bool Session::writeRecording() {
     Script recorded = recorder_.script(machine_->mouseStatusAnswers());
     std::string text =

@@ -46,6 +46,9 @@ class Session {
     void moveMouse(int x, int y);
     void setMouseButtons(uint16_t mask);
     void enterKey(uint16_t keyWord);
+    // A screenshot of the screen as it was after that many mouse status
+    // answers, written at path: kept in the recording as a snapshot.
+    void noteScreenshot(uint64_t ticks, const std::string& path);
     // For a script's input and snapshots; nullptr when nothing is recorded.
     InputRecorder* recorder() { return recording_ ? &recorder_ : nullptr; }
 

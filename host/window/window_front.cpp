@@ -294,8 +294,10 @@ void Window::takeScreenshot() {
     if (options.script) {
         inputs.push_back(*options.script);
     }
+    uint64_t ticks = session_.machine().mouseStatusAnswers();
     ScreenshotResult shot = saveScreenshot(session_.machine(), options.shots.value_or("."), inputs);
     if (shot.error.empty()) {
+        session_.noteScreenshot(ticks, shot.path);
         std::fprintf(stderr, "folio: screenshot %s\n", shot.path.c_str());
     } else {
         std::fprintf(stderr, "folio: no screenshot: %s\n", shot.error.c_str());

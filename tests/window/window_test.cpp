@@ -181,7 +181,8 @@ TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
 }
 
 // PrintScreen saves what a snapshot would show and leaves the viewer
-// running; a second shot in the same second keeps the first.
+// running; a second shot in the same second keeps the first. A recording
+// keeps each shot as a snapshot, which its replay writes again.
 TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
     std::ofstream(work_ + "/snap.script") << "wait 2\nsnapshot " << work_ << "/snapshot.png\n";
     folio_process::Result reference = folio_process::run(
@@ -192,7 +193,8 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
 
     // The X pointer away from the window, so that no sprite is drawn.
     x_session::run("xdotool mousemove 0 0");
-    auto child = start({"--scale", "1", "--shots", shots});
+    const std::string recording = work_ + "/shots.script";
+    auto child = start({"--scale", "1", "--shots", shots, "--record", recording});
     ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
                                onScreen(test_books::PAGE0_COLOUR)));
     x_session::run("xdotool key Print key Print");
@@ -223,6 +225,19 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
             << result.err;
     }
     expectViewersShutdown();
+
+    std::string recorded = folio_process::readFile(recording);
+    for (const auto& path : saved) {
+        EXPECT_NE(recorded.find("\nsnapshot " + path.string() + "\n"), std::string::npos)
+            << recorded;
+        std::filesystem::remove(path);
+    }
+    folio_process::Result replay = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", recording, book_}, work_);
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    for (const auto& path : saved) {
+        EXPECT_EQ(png::read(path.string()).rgba, snapshot.rgba) << path;
+    }
 }
 
 // A run in the window on the real clock, recorded, replays headless on the
