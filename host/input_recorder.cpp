@@ -54,21 +54,21 @@ void InputRecorder::buttons(uint64_t ticks, uint16_t mask) {
 }
 
 void InputRecorder::key(uint64_t ticks, uint16_t keyWord) {
-    std::lock_guard lock(mutex_);
-    waitUntil(ticks);
     Command command{};
     command.kind = Command::Kind::key;
     command.keyWord = keyWord;
+    std::lock_guard lock(mutex_);
+    waitUntil(ticks);
     commands_.push_back(command);
 }
 
 void InputRecorder::snapshot(uint64_t ticks, const std::string& file) {
-    std::lock_guard lock(mutex_);
-    waitUntil(ticks);
     Command command{};
     command.kind = Command::Kind::snapshot;
     command.file = file;
-    commands_.push_back(command);
+    std::lock_guard lock(mutex_);
+    waitUntil(ticks);
+    commands_.push_back(std::move(command));
 }
 
 Script InputRecorder::script(uint64_t endTicks) const {

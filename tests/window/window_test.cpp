@@ -69,6 +69,21 @@ class WindowTest : public ::testing::Test {
         return capture;
     }
 
+    // Three more keyboard-status calls later the viewer has not begun its
+    // shutdown: no key reached it.
+    void expectNoKeyReachedTheViewer() {
+        int polls = count(folio_process::readLines(trace_), "DOS 0B");
+        ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
+        EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    }
+
+    // 17 more mouse polls: a followed link's hold-off of 16 ticks is over,
+    // so the next press counts.
+    void waitOutTheHoldOff() {
+        int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
+        ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
+    }
+
     void expectViewersShutdown() {
         std::vector<std::string> lines = folio_process::readLines(trace_);
         std::vector<std::string> rest = after(lines, last(lines, "DOS 0B"));
@@ -144,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, WindowScale, ::testing::Values(1, 2));
 
 // A tap (xdotool's click: press and release at once, as tap-to-click sends
 // them) follows the link every time. Each click waits out the hold-off that
-// the last followed link started: 17 more mouse polls in the trace.
+// the last followed link started.
 TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
     auto child = start({"--scale", "1"});
     const auto page0 = onScreen(test_books::PAGE0_COLOUR);
@@ -155,8 +170,7 @@ TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
     for (int i = 0; i < clicks; ++i) {
         const test_books::Rect link = i % 2 == 0 ? test_books::PAGE0_LINK : test_books::PAGE1_LINK;
         const auto& next = i % 2 == 0 ? page1 : page0;
-        int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
-        ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
+        waitOutTheHoldOff();
         x_session::run("xdotool mousemove --window " + window_ + " " +
                        std::to_string((link.x1 + link.x2) / 2) + " " +
                        std::to_string((link.y1 + link.y2) / 2) + " click 1");
@@ -213,10 +227,7 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
         EXPECT_EQ(path.filename().string().rfind("folio-", 0), 0u) << path;
         EXPECT_EQ(png::read(path.string()).rgba, snapshot.rgba) << path;
     }
-    // Still in its main loop: the keys never reached the buffer.
-    int polls = count(folio_process::readLines(trace_), "DOS 0B");
-    ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
-    EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    expectNoKeyReachedTheViewer();
     x_session::run("xdotool key Escape");
     folio_process::Result result = child->wait();
     EXPECT_EQ(result.status, 0) << result.err;
@@ -382,8 +393,7 @@ TEST_P(WindowFullscreen, FillsTheScreenCentredAndAltEnterGoesBack) {
     x_session::run("xdotool mousemove " + at(200, 150) + " click 1");
     ASSERT_TRUE(captureShowing(c.x + test_books::PROBE_X * c.scale,
                                c.y + test_books::PROBE_Y * c.scale, page1));
-    int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
-    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
+    waitOutTheHoldOff();
     x_session::run("xdotool mousemove " + at(500, 440) + " click 1");
     ASSERT_TRUE(captureShowing(c.x + test_books::PROBE_X * c.scale,
                                c.y + test_books::PROBE_Y * c.scale, page0));
@@ -449,11 +459,7 @@ TEST_F(WindowTest, ResizedWindowKeepsTheWholeScaledPictureCentred) {
 TEST_F(WindowTest, AltEnterIsTheHostsAndNeverReachesTheViewer) {
     auto child = start({"--scale", "1"});
     x_session::run("xdotool mousemove --window " + window_ + " 600 400 key alt+Return");
-    // Three more keyboard-status calls later the viewer has not begun its
-    // shutdown: no key reached it.
-    int polls = count(folio_process::readLines(trace_), "DOS 0B");
-    ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
-    EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    expectNoKeyReachedTheViewer();
     x_session::run("xdotool key Escape");
     folio_process::Result result = child->wait();
     EXPECT_EQ(result.status, 0) << result.err;
