@@ -35,7 +35,7 @@ std::optional<std::string> resolveBook(std::string& book) {
     if (fs::is_directory(status)) {
         return std::nullopt;
     }
-    if (fs::path(book).filename() == DATA_FILE_NAME && !fs::is_directory(status)) {
+    if (fs::path(book).filename() == DATA_FILE_NAME) {
         fs::path folder = fs::path(book).parent_path();
         book = folder.empty() ? "." : folder.string();
         return std::nullopt;

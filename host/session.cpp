@@ -71,6 +71,11 @@ void Session::startViewer() {
         return;
     }
     const Place place = *place_;
+    if (place.page >= static_cast<int>(readPageOffsets(options_.book).size())) {
+        std::fprintf(stderr, "folio: the new book has no page %d; back on page 0\n", place.page);
+        startMachine(settings_.clock);
+        return;
+    }
     startMachine(platform::Clock::virtual_);
     if (!replay(place)) {
         std::fprintf(stderr,

@@ -335,12 +335,26 @@ TEST_F(WindowTest, WatchKeepsThePageShownAcrossRebuilds) {
     EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
                                onScreen(test_books::PAGE0_COLOUR)));
 
+    // On page 1 again through the moved link; then page 1 is gone.
+    waitOutTheHoldOff();
+    x_session::run("xdotool mousemove --window " + window_ + " 450 150 click 1");
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y, onScreen(newColour)));
+    book::Book onePage = moved;
+    onePage.pages.pop_back();
+    onePage.pages[0].hotspots.clear();
+    test_books::writeBook(book_, onePage);
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 10 AX=0013", 5));
+    EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+
     x_session::run("xdotool key Escape");
     folio_process::Result result = child->wait();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("the input that led to page 1 leads elsewhere in the new book; "
                               "back on page 0"),
               std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("the new book has no page 1; back on page 0"), std::string::npos)
         << result.err;
 }
 
