@@ -13,7 +13,8 @@ constexpr int32_t LAST_DAC_INDEX = 255;
 
 void presentFrame(const FrameBuffer& frame) {
     // Display lines are exactly 640 bytes, so the frame goes out as one run:
-    // a full window at each position but the last, which takes the rest.
+    // a full window at each position but the last, which takes the rest. The
+    // window's address is fetched anew after every move.
     uint32_t offset = 0;
     for (uint8_t position = 0; offset < PICTURE_SIZE; ++position, offset += WINDOW_BYTES) {
         uint32_t bytes =

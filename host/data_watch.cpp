@@ -51,7 +51,7 @@ DataWatch::DataWatch(const std::string& book, std::function<void()> onChange)
         }
         throw std::runtime_error("cannot watch " + book + ": " + std::strerror(errno));
     }
-    thread_ = startHostThread([this] { run(); });
+    thread_ = startHostThread("data-watch", [this] { run(); });
 }
 
 DataWatch::~DataWatch() {

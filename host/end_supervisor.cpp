@@ -1,15 +1,11 @@
 #include "host/end_supervisor.h"
 
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/eventfd.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace host {
 
@@ -23,6 +19,13 @@ sigset_t terminationSignals() {
     return set;
 }
 
+// Sent to the supervisor's thread alone, which keeps it blocked: a wake-up
+// that comes before the wait stays pending until it, so none is lost. The
+// machine's tick and wake signals are SIGRTMIN + 2 and + 3.
+int supervisorWakeSignal() {
+    return SIGRTMIN + 4;
+}
+
 }  // namespace
 
 void blockTerminationSignals() {
@@ -30,39 +33,30 @@ void blockTerminationSignals() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-std::thread startHostThread(std::function<void()> body) {
+std::thread startHostThread(const char* name, std::function<void()> body) {
     sigset_t all;
     sigset_t previous;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     std::thread thread(std::move(body));
+    pthread_setname_np(thread.native_handle(), name);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return thread;
 }
 
 EndSupervisor::EndSupervisor(std::function<bool()> enterEndKey)
     : enterEndKey_(std::move(enterEndKey)) {
-    sigset_t set = terminationSignals();
-    signalFd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (signalFd_ < 0 || wakeFd_ < 0) {
-        throw std::runtime_error("cannot watch for SIGINT and SIGTERM");
-    }
-    thread_ = startHostThread([this] { run(); });
+    thread_ = startHostThread("end-supervisor", [this] { run(); });
 }
 
 EndSupervisor::~EndSupervisor() {
     stopping_ = true;
     wake();
     thread_.join();
-    close(signalFd_);
-    close(wakeFd_);
 }
 
 void EndSupervisor::wake() {
-    uint64_t one = 1;
-    ssize_t written = write(wakeFd_, &one, sizeof one);
-    (void)written;  // a full counter still wakes the poll
+    pthread_kill(thread_.native_handle(), supervisorWakeSignal());
 }
 
 void EndSupervisor::requestEnd(const char* reason) {
@@ -84,12 +78,15 @@ void EndSupervisor::viewerEnded() {
 }
 
 void EndSupervisor::run() {
+    sigset_t waited = terminationSignals();
+    sigaddset(&waited, supervisorWakeSignal());
     while (!stopping_) {
-        int timeoutMs = -1;
+        timespec timeout{};
+        bool timed = false;
         {
             std::lock_guard lock(mutex_);
             if (deadline_) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
                     *deadline_ - std::chrono::steady_clock::now());
                 if (left.count() <= 0) {
                     std::fprintf(stderr,
@@ -97,23 +94,15 @@ void EndSupervisor::run() {
                                  reason_);
                     std::_Exit(1);
                 }
-                timeoutMs = static_cast<int>(left.count()) + 1;
+                timeout.tv_sec = static_cast<time_t>(left.count() / 1'000'000'000);
+                timeout.tv_nsec = static_cast<long>(left.count() % 1'000'000'000);
+                timed = true;
             }
         }
-        pollfd fds[2] = {{signalFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, timeoutMs) < 0) {
-            continue;
-        }
-        if (fds[1].revents & POLLIN) {
-            uint64_t count;
-            ssize_t got = read(wakeFd_, &count, sizeof count);
-            (void)got;
-        }
-        if (fds[0].revents & POLLIN) {
-            signalfd_siginfo info;
-            while (read(signalFd_, &info, sizeof info) == sizeof info) {
-                requestEnd(info.ssi_signo == SIGINT ? "SIGINT" : "SIGTERM");
-            }
+        siginfo_t info{};
+        const int taken = sigtimedwait(&waited, &info, timed ? &timeout : nullptr);
+        if (taken == SIGINT || taken == SIGTERM) {
+            requestEnd(taken == SIGINT ? "SIGINT" : "SIGTERM");
         }
     }
 }

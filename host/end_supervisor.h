@@ -2,10 +2,12 @@
 // the end of a script put a key into the keyboard buffer; if the viewer has
 // not ended 3 s later, the host ends the process with status 1.
 //
-// The signals are taken by a signalfd on the supervisor's own thread, so no
-// signal handler runs on the machine's processor. blockTerminationSignals
-// must be called before the machine and every other thread exist, so that all
-// threads inherit the blocked mask.
+// The signals are taken by sigtimedwait on the supervisor's own thread, so no
+// signal handler runs on the machine's processor, and the thread wakes only
+// for its own signals (a signalfd's poll would wake on every tick the
+// process receives). blockTerminationSignals must be called before the
+// machine and every other thread exist, so that all threads inherit the
+// blocked mask.
 #pragma once
 
 #include <atomic>
@@ -23,8 +25,9 @@ constexpr std::chrono::seconds END_GRACE{3};
 void blockTerminationSignals();
 
 // Starts a thread with every signal blocked: the host's threads never take
-// the machine's tick.
-std::thread startHostThread(std::function<void()> body);
+// the machine's tick. The name (15 characters at most) is what per-thread
+// figures and debuggers show.
+std::thread startHostThread(const char* name, std::function<void()> body);
 
 class EndSupervisor {
   public:
@@ -45,8 +48,6 @@ class EndSupervisor {
     void wake();
 
     std::function<bool()> enterEndKey_;
-    int signalFd_ = -1;
-    int wakeFd_ = -1;
     std::mutex mutex_;
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // guarded by mutex_
     const char* reason_ = "";                                        // guarded by mutex_

@@ -14,7 +14,7 @@
 #include "host/options.h"
 #include "host/script.h"
 #include "host/session.h"
-#include "host/window/window_front.h"
+#include "host/window_module.h"
 #include "tools/output/output_file.h"
 
 namespace host {

@@ -29,8 +29,21 @@ std::string writeSnapshot(const platform::Machine& machine, const std::string& p
                           std::vector<std::string> inputs) {
     inputs.push_back(
         (std::filesystem::path(machine.settings().directory) / DATA_FILE_NAME).string());
+    std::vector<uint8_t> indices(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH, 0);
+    std::vector<png::Rgb> palette(platform::DAC_ENTRIES, png::Rgb{0, 0, 0});
+    if (machine.modeNumber() == PICTURE_MODE) {
+        machine.copyDisplayMemory(indices.data(), 0, static_cast<uint32_t>(indices.size()));
+        uint8_t dac[platform::DAC_ENTRIES * 3];
+        machine.copyDac(dac);
+        for (int i = 0; i < platform::DAC_ENTRIES; ++i) {
+            palette[i] = {dacComponentTo8Bit(dac[i * 3]), dacComponentTo8Bit(dac[i * 3 + 1]),
+                          dacComponentTo8Bit(dac[i * 3 + 2])};
+        }
+    }
     try {
-        png::writeRgb(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, captureScreen(machine), inputs);
+        // Test output, not an archive: written fast.
+        png::writeIndexed(path, SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, indices, palette, inputs,
+                          png::Compression::fast);
     } catch (const png::Error& error) {
         return error.what();
     }

@@ -1,4 +1,4 @@
-// A script's snapshot: the machine's screen written as a 640 x 480 RGB PNG.
+// A script's snapshot: the machine's screen written as a 640 x 480 PNG.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,8 @@ std::vector<uint8_t> captureScreen(const platform::Machine& machine);
 
 // Writes the screen to path as an output: atomically, never over a device,
 // the book's file or another of the inputs. Empty on success, else what went
-// wrong.
+// wrong. The PNG is indexed, display memory's bytes over the DAC's colours:
+// the same pixels as captureScreen's, a third of the bytes to compress.
 std::string writeSnapshot(const platform::Machine& machine, const std::string& path,
                           std::vector<std::string> inputs = {});
 

@@ -49,8 +49,7 @@ void outPort(uint16_t port, uint8_t value) {
             break;
         case platform::DAC_DATA_PORT:
             platform::dacDataPort(m->dac, value);
-            // Release: the new component is visible to whoever acquires this.
-            m->video.generation.fetch_add(1, std::memory_order_release);
+            platform::announceDisplayChange(m->video);
             break;
         default:  // no device: the write goes nowhere
             break;
@@ -77,7 +76,7 @@ uint8_t inPort(uint16_t port) {
 
 uint8_t* displayWindow() {
     auto* m = platform::machine();
-    return m != nullptr ? m->video.window : nullptr;
+    return m != nullptr ? platform::windowAddress(m->video) : nullptr;
 }
 
 }  // namespace pc

@@ -29,7 +29,7 @@ void waitForTickOrKey(Machine::State& m) {
             m.processor.idle = true;
             ++m.processor.idleEntries;
         }
-        m.processor.changed.notify_all();
+        m.processor.idleOrEnd.notify_all();
         sigset_t during = previous;
         sigdelset(&during, tickSignal());
         sigdelset(&during, wakeSignal());

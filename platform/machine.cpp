@@ -70,7 +70,7 @@ bool Machine::waitUntilIdle() {
     if (!p.started) {
         return false;
     }
-    p.changed.wait(lock, [&] { return p.ended || p.idle; });
+    p.idleOrEnd.wait(lock, [&] { return p.ended || p.idle; });
     return !p.ended;
 }
 
@@ -82,17 +82,17 @@ void Machine::runTicks(int n) {
     }
     if (p.clock == Clock::real) {
         const auto span = std::chrono::nanoseconds(tickPeriodNs(timerDivisor())) * n;
-        p.changed.wait_for(lock, span, [&] { return p.ended; });
+        p.end.wait_for(lock, span, [&] { return p.ended; });
         return;
     }
     for (int i = 0; i < n; ++i) {
-        p.changed.wait(lock, [&] { return p.ended || p.idle; });
+        p.idleOrEnd.wait(lock, [&] { return p.ended || p.idle; });
         if (p.ended) {
             return;
         }
         const uint64_t entries = p.idleEntries;
         pthread_kill(p.handle, tickSignal());
-        p.changed.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
+        p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
     }
 }
 
@@ -112,7 +112,7 @@ int Machine::waitForExit() {
     if (!p.started) {
         return -1;
     }
-    p.changed.wait(lock, [&] { return p.ended; });
+    p.end.wait(lock, [&] { return p.ended; });
     return p.exitStatus;
 }
 
@@ -170,7 +170,7 @@ void Machine::copyDac(uint8_t out[DAC_ENTRIES * 3]) const {
 }
 
 uint64_t Machine::displayGeneration() const {
-    return state_->video.generation.load(std::memory_order_acquire);
+    return platform::displayGeneration(state_->video);
 }
 
 std::string Machine::standardOutput() const {

@@ -105,7 +105,7 @@ class Machine {
     uint16_t modeNumber() const;
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
     void copyDac(uint8_t out[DAC_ENTRIES * 3]) const;  // red, green, blue, 6-bit
-    // Bumps on every mode set, window move and DAC write: a cheap hint that
+    // Bumps on every mode set and DAC write: a cheap hint that
     // the screen may have changed. Read it before the DAC and the mode: what
     // they show is then at least as new as the generation read.
     uint64_t displayGeneration() const;

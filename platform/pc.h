@@ -38,8 +38,10 @@ void interrupt(uint8_t number, Registers& regs);
 void outPort(uint16_t port, uint8_t value);
 uint8_t inPort(uint16_t port);
 
-// Linear address 0xA0000: the 64 KB display window. What it shows is chosen
-// with INT 10h AX=4F05h; the address itself never changes.
+// The 64 KB display window (linear 0xA0000 on the PC). What it shows is
+// chosen with INT 10h AX=4F05h. As an adapter's window may be placed anew by
+// a move, the address holds until the next window move or mode set: fetch it
+// after each. Only its 64 KB may be written.
 constexpr uint32_t DISPLAY_WINDOW_ADDRESS = 0xA0000;
 constexpr uint32_t DISPLAY_WINDOW_SIZE = 0x10000;
 uint8_t* displayWindow();

@@ -34,6 +34,7 @@ namespace {
 
 void processorEntry(Machine::State* m, Program program) {
     processorThread = true;
+    pthread_setname_np(pthread_self(), "processor");
     {
         std::lock_guard lock(m->processor.mutex);
         m->processor.threadId = gettid();
@@ -62,7 +63,8 @@ void processorEntry(Machine::State* m, Program program) {
         m->processor.idle = false;
         m->processor.exitStatus = status;
     }
-    m->processor.changed.notify_all();
+    m->processor.idleOrEnd.notify_all();
+    m->processor.end.notify_all();
 }
 
 }  // namespace

@@ -22,7 +22,12 @@ struct Processor {
     // under the mutex before any host call may signal it.
     pthread_t handle{};
     std::mutex mutex;  // guards the fields below
-    std::condition_variable changed;
+    // Notified at every idle entry and at the end: for the host calls that
+    // wait for idle (waitUntilIdle, the virtual clock's runTicks).
+    std::condition_variable idleOrEnd;
+    // Notified at the end only: a host thread waiting for the program's end
+    // does not wake on the idle entry of every tick.
+    std::condition_variable end;
     bool started = false;
     bool idle = false;         // waiting in the keyboard-status service
     uint64_t idleEntries = 0;  // how often it began to wait

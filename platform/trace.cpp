@@ -1,6 +1,7 @@
 #include "platform/trace.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -176,6 +177,7 @@ Trace::Trace(int fd, bool keep) : enabled_(fd >= 0 || keep), fd_(fd), keep_(keep
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     writer_ = std::thread([this] {
         setMachineSignalsBlocked(true);  // the tick goes to the processor only
+        pthread_setname_np(pthread_self(), "trace-writer");
         writerLoop();
     });
 }

@@ -30,29 +30,40 @@ void clearDisplayMemory(VideoAdapter& video) {
     }
 }
 
-// Points the window at a position; called in the tick interrupt too. mmap is
-// not on POSIX's list of async-signal-safe functions: this relies on Linux,
-// where it is a plain system call that touches no state of the C library.
-// The main flow keeps the tick out so that mapping and position agree.
-void mapWindow(VideoAdapter& video, uint8_t position) {
-    sigset_t previous;
-    const bool mainFlow = onProcessorThread() && !inTickInterrupt();
-    if (mainFlow) {
-        setMachineSignalsBlocked(true, &previous);
-    }
-    mmap(video.window, pc::DISPLAY_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
-         video.memoryFd, static_cast<off_t>(position) * pc::DISPLAY_WINDOW_SIZE);
-    video.windowPosition.store(position, std::memory_order_relaxed);
-    if (mainFlow) {
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+constexpr int WINDOW_ACCESS = PROT_READ | PROT_WRITE;
+
+uint8_t* windowAt(const VideoAdapter& video, uint8_t position) {
+    return video.programView + static_cast<uint32_t>(position) * pc::DISPLAY_WINDOW_SIZE;
+}
+
+// Points the window at a position: one store, as an adapter's window register
+// takes one write. Guarded builds also move the accessible stretch of the
+// program's view (mprotect is async-signal-safe); the main flow keeps the tick
+// out meanwhile, so that protection and position agree.
+void moveWindow(VideoAdapter& video, uint8_t position) {
+    if constexpr (!DISPLAY_WINDOW_GUARDED) {
+        video.windowPosition.store(position, std::memory_order_relaxed);
+    } else {
+        sigset_t previous;
+        const bool mainFlow = onProcessorThread() && !inTickInterrupt();
+        if (mainFlow) {
+            setMachineSignalsBlocked(true, &previous);
+        }
+        const uint8_t old = video.windowPosition.load(std::memory_order_relaxed);
+        mprotect(windowAt(video, old), pc::DISPLAY_WINDOW_SIZE, PROT_NONE);
+        mprotect(windowAt(video, position), pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS);
+        video.windowPosition.store(position, std::memory_order_relaxed);
+        if (mainFlow) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        }
     }
 }
 
 void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
-    mapWindow(video, 0);
+    moveWindow(video, 0);
     video.mode.store(mode, std::memory_order_release);
-    video.generation.fetch_add(1, std::memory_order_release);
+    announceDisplayChange(video);
 }
 
 // The registers a VESA function takes, for the trace.
@@ -80,8 +91,7 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
             return {vesaInputs(0x02), REG_AX};
         case 0x05:  // BH=0: set window BL to position DX; only window A
             if (regs.bx == 0 && regs.dx < WINDOW_POSITIONS) {
-                mapWindow(video, static_cast<uint8_t>(regs.dx));
-                video.generation.fetch_add(1, std::memory_order_release);
+                moveWindow(video, static_cast<uint8_t>(regs.dx));
                 regs.ax = VESA_OK;
             } else {
                 regs.ax = VESA_FAILED;
@@ -99,22 +109,24 @@ bool openDisplayMemory(VideoAdapter& video) {
     if (video.memoryFd < 0 || ftruncate(video.memoryFd, DISPLAY_MEMORY_SIZE) != 0) {
         return false;
     }
-    void* whole =
-        mmap(nullptr, DISPLAY_MEMORY_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, video.memoryFd, 0);
-    void* window = mmap(nullptr, pc::DISPLAY_WINDOW_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED,
-                        video.memoryFd, 0);
-    if (whole == MAP_FAILED || window == MAP_FAILED) {
+    void* whole = mmap(nullptr, DISPLAY_MEMORY_SIZE, WINDOW_ACCESS, MAP_SHARED, video.memoryFd, 0);
+    void* program =
+        mmap(nullptr, DISPLAY_MEMORY_SIZE, DISPLAY_WINDOW_GUARDED ? PROT_NONE : WINDOW_ACCESS,
+             MAP_SHARED, video.memoryFd, 0);
+    if (whole == MAP_FAILED || program == MAP_FAILED) {
         return false;
     }
     video.memory = static_cast<uint8_t*>(whole);
-    video.window = static_cast<uint8_t*>(window);
-    return true;
+    video.programView = static_cast<uint8_t*>(program);
+    // The window starts at position 0.
+    return !DISPLAY_WINDOW_GUARDED ||
+           mprotect(video.programView, pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS) == 0;
 }
 
 void closeDisplayMemory(VideoAdapter& video) {
-    if (video.window != nullptr) {
-        munmap(video.window, pc::DISPLAY_WINDOW_SIZE);
-        video.window = nullptr;
+    if (video.programView != nullptr) {
+        munmap(video.programView, DISPLAY_MEMORY_SIZE);
+        video.programView = nullptr;
     }
     if (video.memory != nullptr) {
         munmap(video.memory, DISPLAY_MEMORY_SIZE);
@@ -143,6 +155,21 @@ void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset,
         out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
     }
     std::memset(out + inside, 0, bytes - inside);
+}
+
+void announceDisplayChange(VideoAdapter& video) {
+    std::atomic<uint64_t>& changes =
+        inTickInterrupt() ? video.interruptChanges : video.mainFlowChanges;
+    changes.store(changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+uint64_t displayGeneration(const VideoAdapter& video) {
+    return video.mainFlowChanges.load(std::memory_order_acquire) +
+           video.interruptChanges.load(std::memory_order_acquire);
+}
+
+uint8_t* windowAddress(const VideoAdapter& video) {
+    return windowAt(video, video.windowPosition.load(std::memory_order_relaxed));
 }
 
 ServiceLine videoBios(VideoAdapter& video, pc::Registers& regs) {

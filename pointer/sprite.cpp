@@ -24,13 +24,23 @@ uint32_t frameOffset(int16_t x, int16_t y) {
            static_cast<uint16_t>(x);
 }
 
+// The window at the position in force, and its address since the last move.
+struct WindowInForce {
+    uint8_t position;
+    volatile uint8_t* address;
+};
+
+WindowInForce selectWindowAt(uint8_t position) {
+    selectWindow(position);
+    return {position, pc::displayWindow()};
+}
+
 // Moves the window only when the pixel at offset lies in another 64 KB unit
 // than the position in force.
-void showUnitOf(uint32_t offset, uint8_t& positionInForce) {
+void showUnitOf(uint32_t offset, WindowInForce& window) {
     const auto unit = static_cast<uint8_t>(offset >> WINDOW_UNIT_SHIFT);
-    if (unit != positionInForce) {
-        selectWindow(unit);
-        positionInForce = unit;
+    if (unit != window.position) {
+        window = selectWindowAt(unit);
     }
 }
 
@@ -54,21 +64,20 @@ void updateHover() {
 
 void redrawPointer() {
     // Byte by byte through the window, as display memory takes it; nothing of
-    // the screen is kept anywhere but in restoreSource.
-    volatile uint8_t* const window = pc::displayWindow();
+    // the screen is kept anywhere but in restoreSource. The window's address
+    // is fetched anew after every move.
     const volatile uint8_t* const page = restoreSource->pixels;
 
     // Whoever ran before may have left the window anywhere.
-    uint8_t positionInForce = 0;
-    selectWindow(0);
+    WindowInForce window = selectWindowAt(0);
 
     // The whole old area first, transparent parts and all, so nothing of the
     // old sprite survives under the new one.
     uint32_t offset = frameOffset(pointerState.prevX, pointerState.prevY);
     for (int32_t row = 0; row < POINTER_HEIGHT; ++row) {
         for (int32_t column = 0; column < POINTER_WIDTH; ++column) {
-            showUnitOf(offset, positionInForce);
-            window[offset & WINDOW_OFFSET_MASK] = page[offset];
+            showUnitOf(offset, window);
+            window.address[offset & WINDOW_OFFSET_MASK] = page[offset];
             ++offset;
         }
         offset += NEXT_ROW_STEP;
@@ -78,10 +87,10 @@ void redrawPointer() {
     offset = frameOffset(pointerState.x, pointerState.y);
     for (int32_t row = 0; row < POINTER_HEIGHT; ++row) {
         for (int32_t column = 0; column < POINTER_WIDTH; ++column) {
-            showUnitOf(offset, positionInForce);
+            showUnitOf(offset, window);
             const uint8_t pixel = *image++;
             if (pixel != TRANSPARENT) {
-                window[offset & WINDOW_OFFSET_MASK] = pixel;
+                window.address[offset & WINDOW_OFFSET_MASK] = pixel;
             }
             ++offset;
         }

@@ -1,6 +1,6 @@
-// showPage of a full page against the floor it cannot beat: the two frame
-// copies it makes (picture into composition, composition out), as plain
-// memcpy into ordinary memory.
+// showPage of a full page against the floor it cannot beat: the picture copied
+// into the composition buffer and the composition buffer out again, both into
+// ordinary memory, measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,7 +9,9 @@
 
 #include "app/frame_buffers.h"
 #include "app/navigation.h"
+#include "bench/support/figures.h"
 #include "display/adapter.h"
+#include "display/frame_output.h"
 #include "full_page.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
@@ -54,11 +56,48 @@ Bench& bench() {
     return b;
 }
 
-double floorNs = 0;
-double showPageNs = 0;
+// The floor: the picture into the composition buffer and the composition
+// buffer out, both copies into ordinary memory.
+void BM_floorTwoPlainCopies(benchmark::State& state) {
+    Bench& b = bench();
+    static FrameBuffer plain;
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        std::memcpy(plain.pixels, b.composition->pixels, PICTURE_SIZE);
+        benchmark::ClobberMemory();
+    }
+}
 
-// The same two copies with the second through the display window: what the
-// machine's window adds to the floor.
+void BM_showPage(benchmark::State& state) {
+    bench();
+    for (auto _ : state) {
+        showPage();
+        benchmark::ClobberMemory();
+    }
+}
+
+// showPage's first three steps alone: the composition's share.
+void BM_composePage(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        drawButtons();
+        drawPageText();
+        benchmark::ClobberMemory();
+    }
+}
+
+// The palette's share: 512 entries of four port writes each.
+void BM_blackenAndLoadPalette(benchmark::State& state) {
+    bench();
+    for (auto _ : state) {
+        blackenPalette();
+        loadPalette(palette);
+    }
+}
+
+// The same two copies with the second through the display window, five
+// positions: what the machine's window adds to a plain copy.
 void BM_twoCopiesThroughTheWindow(benchmark::State& state) {
     Bench& b = bench();
     for (auto _ : state) {
@@ -74,74 +113,25 @@ void BM_twoCopiesThroughTheWindow(benchmark::State& state) {
     }
 }
 
-void BM_showPage(benchmark::State& state) {
-    bench();
-    for (auto _ : state) {
-        showPage();
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_floorTwoPlainCopies(benchmark::State& state) {
-    Bench& b = bench();
-    static FrameBuffer plain;
-    for (auto _ : state) {
-        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
-        std::memcpy(plain.pixels, b.composition->pixels, PICTURE_SIZE);
-        benchmark::ClobberMemory();
-    }
-}
-
-// showPage's first three steps alone: where the composition's share goes.
-void BM_composePage(benchmark::State& state) {
-    Bench& b = bench();
-    for (auto _ : state) {
-        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
-        drawButtons();
-        drawPageText();
-        benchmark::ClobberMemory();
-    }
-}
-
-BENCHMARK(BM_floorTwoPlainCopies);
-BENCHMARK(BM_showPage);
-BENCHMARK(BM_composePage);
-BENCHMARK(BM_twoCopiesThroughTheWindow);
-
-// Prints the ratio of the two, from the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            // With repetitions, the median stands for the benchmark.
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!single && !median) {
-                continue;
-            }
-            double ns =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-            if (run.benchmark_name().find("floor") != std::string::npos) {
-                floorNs = ns;
-            } else if (run.benchmark_name().find("showPage") != std::string::npos) {
-                showPageNs = ns;
-            }
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    figures::add("BM_floorTwoPlainCopies", BM_floorTwoPlainCopies);
+    figures::add("BM_showPage", BM_showPage);
+    figures::add("BM_composePage", BM_composePage);
+    figures::add("BM_blackenAndLoadPalette", BM_blackenAndLoadPalette);
+    figures::add("BM_twoCopiesThroughTheWindow", BM_twoCopiesThroughTheWindow);
+    figures::Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (floorNs > 0 && showPageNs > 0) {
-        std::printf("floor %.0f ns, showPage %.0f ns, ratio %.2f (goal 3 at most)\n", floorNs,
-                    showPageNs, showPageNs / floorNs);
-    }
+    std::printf("\n");
+    reporter.print("BM_floorTwoPlainCopies", "floor: two plain copies of 307,200 bytes");
+    reporter.print("BM_showPage", "showPage, 2,000 characters and 9 buttons");
+    reporter.print("BM_composePage", "  of which the composition");
+    reporter.print("BM_blackenAndLoadPalette", "  of which the palette");
+    reporter.print("BM_twoCopiesThroughTheWindow", "two copies, the second through the window");
+    reporter.printRatio("BM_showPage", "BM_floorTwoPlainCopies", "showPage / floor", 3);
+    reporter.printRatio("BM_composePage", "BM_floorTwoPlainCopies", "composition alone / floor", 3);
     return 0;
 }

@@ -1,5 +1,5 @@
 // Tells the window whether the machine's screen changed since it was last
-// shown: the display generation (mode sets, window moves, DAC writes) and the
+// shown: the display generation (mode sets, DAC writes) and the
 // content of display memory itself (which the viewer writes without either).
 // Display memory is compared only after a tick or a generation change: an
 // idle processor waits for the next tick or key, so between ticks nothing

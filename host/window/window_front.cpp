@@ -109,12 +109,25 @@ struct SdlDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
+
+// The part of the output that rows first .. end - 1 of the screen cover,
+// clipped to the output.
+SDL_Rect outputRows(const Placement& placement, int first, int end, int outputWidth,
+                    int outputHeight) {
+    SDL_Rect rows{placement.x, placement.y + first * placement.scale, placement.width,
+                  (end - first) * placement.scale};
+    SDL_Rect output{0, 0, outputWidth, outputHeight};
+    SDL_Rect clipped{};
+    return SDL_IntersectRect(&rows, &output, &clipped) ? clipped : SDL_Rect{};
+}
 
 class Window {
   public:
     explicit Window(Session& session) : session_(session) {}
     ~Window() {
+        picture_.reset();
         texture_.reset();
         renderer_.reset();
         window_.reset();
@@ -142,18 +155,27 @@ class Window {
     // status to return when folio is to end.
     std::optional<int> followMachine(Clock::time_point now, bool lookAtContent);
     void handle(const SDL_Event& event);
-    // screenChanged: ScreenChanges has new rows for the texture.
-    void present(bool screenChanged);
+    // screenChanged: ScreenChanges has new rows for the picture. whole: the
+    // window's every pixel is to be drawn again (shown, exposed, resized).
+    void present(bool screenChanged, bool whole);
+    // The software way: rows first .. end - 1 into the window's surface.
+    void presentOnSurface(int first, int end, bool whole);
     void moveMouse(int windowX, int windowY);
     void takeScreenshot();
     // Fullscreen fills the display with or without a window manager; leaving
     // it puts the window back where and as large as it was.
     void setFullscreen(bool full);
+    // The window seen for the first time, fullscreen when asked for.
+    void show();
 
     Session& session_;
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
     std::unique_ptr<SDL_Renderer, SdlDeleter> renderer_;
     std::unique_ptr<SDL_Texture, SdlDeleter> texture_;
+    // Where no graphics processor draws: pixels_ as a surface, blitted into
+    // the window's own surface without a renderer, so that only the changed
+    // rows are scaled and sent to the display server.
+    std::unique_ptr<SDL_Surface, SdlDeleter> picture_;
     ScreenChanges changes_;
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
     PresentLog log_;
@@ -225,10 +247,17 @@ bool Window::open() {
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
         if (renderer_ && onSoftwareOpenGl(renderer_.get())) {
             // OpenGL drawn by the processor costs several times what SDL's own
-            // blitter does for one 640 x 480 picture.
+            // blitter does for one 640 x 480 picture; and a renderer sends
+            // the whole window on every present.
             renderer_.reset();
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
+            picture_.reset(SDL_CreateRGBSurfaceWithFormatFrom(
+                pixels_.data(), SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, 32, SCREEN_PIXELS_WIDE * 4,
+                SDL_PIXELFORMAT_RGB888));
+            if (picture_ && SDL_GetWindowSurface(window_.get()) != nullptr) {
+                show();
+                return true;
+            }
         }
     }
     if (renderer_) {
@@ -241,11 +270,15 @@ bool Window::open() {
                      SDL_GetError());
         return false;
     }
-    if (options.fullscreen) {
+    show();
+    return true;
+}
+
+void Window::show() {
+    if (session_.options().fullscreen) {
         setFullscreen(true);
     }
     SDL_ShowWindow(window_.get());
-    return true;
 }
 
 void Window::setFullscreen(bool full) {
@@ -355,15 +388,24 @@ void Window::handle(const SDL_Event& event) {
     }
 }
 
-void Window::present(bool screenChanged) {
+void Window::present(bool screenChanged, bool whole) {
+    int first = 0, end = 0;
+    if (screenChanged) {
+        // Only the rows that changed: a moving pointer changes a few dozen.
+        first = changes_.firstRow();
+        end = changes_.endRow();
+        convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
+                            pixels_.data(), first, end);
+    }
+    if (picture_) {
+        presentOnSurface(first, end, whole);
+        log_.presented(pixels_);
+        return;
+    }
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     placement_ = placePicture(width, height);
-    if (screenChanged) {
-        // Only the rows that changed: a moving pointer changes a few dozen.
-        int first = changes_.firstRow(), end = changes_.endRow();
-        convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
-                            pixels_.data(), first, end);
+    if (end > first) {
         SDL_Rect rows{0, first, SCREEN_PIXELS_WIDE, end - first};
         SDL_UpdateTexture(texture_.get(), &rows, pixels_.data() + first * SCREEN_PIXELS_WIDE,
                           SCREEN_PIXELS_WIDE * 4);
@@ -376,12 +418,38 @@ void Window::present(bool screenChanged) {
     log_.presented(pixels_);
 }
 
+void Window::presentOnSurface(int first, int end, bool whole) {
+    // Fetched each time: a resize replaces the window's surface.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr) {
+        return;
+    }
+    placement_ = placePicture(surface->w, surface->h);
+    if (whole) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        first = 0;
+        end = SCREEN_PIXELS_HIGH;
+    }
+    if (end <= first) {
+        return;
+    }
+    SDL_Rect from{0, first, SCREEN_PIXELS_WIDE, end - first};
+    SDL_Rect to{placement_.x, placement_.y + first * placement_.scale, placement_.width,
+                (end - first) * placement_.scale};
+    SDL_BlitScaled(picture_.get(), &from, surface, &to);
+    SDL_Rect sent = whole ? SDL_Rect{0, 0, surface->w, surface->h}
+                          : outputRows(placement_, first, end, surface->w, surface->h);
+    if (sent.w > 0 && sent.h > 0) {
+        SDL_UpdateWindowSurfaceRects(window_.get(), &sent, 1);
+    }
+}
+
 void Window::startRun() {
     session_.startViewer();
     changes_.forget();
     sawPicture_ = false;
     if (session_.script()) {
-        scriptThread_ = startHostThread([this] {
+        scriptThread_ = startHostThread("script", [this] {
             platform::Machine& machine = session_.machine();
             machine.waitUntilIdle();
             runScript(
@@ -433,8 +501,8 @@ std::optional<int> Window::followMachine(Clock::time_point now, bool lookAtConte
     }
     bool changed = changes_.changed(machine, lookAtContent);
     if (changed || redraw_) {
+        present(changed, redraw_);
         redraw_ = false;
-        present(changed);
         lastActivity_ = now;
     }
     if (!machine.hasEnded()) {
@@ -458,7 +526,11 @@ std::optional<int> Window::followMachine(Clock::time_point now, bool lookAtConte
 
 int Window::run() {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    if (picture_) {
+        SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+    } else {
+        SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    }
     placement_ = placePicture(width, height);
 
     startRun();
@@ -481,20 +553,20 @@ int Window::run() {
             running_ = true;
             startRun();
         } else if (redraw_) {
+            present(false, true);
             redraw_ = false;
-            present(false);
         }
     }
 }
 
 }  // namespace
 
-int runWindow(Session& session) {
-    Window window(session);
+}  // namespace host
+
+extern "C" int folioRunWindow(host::Session& session) {
+    host::Window window(session);
     if (!window.open()) {
-        return NO_WINDOW_STATUS;
+        return host::NO_WINDOW_STATUS;
     }
     return window.run();
 }
-
-}  // namespace host

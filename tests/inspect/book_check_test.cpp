@@ -178,8 +178,8 @@ std::vector<FaultCase> faultCases() {
         {"button leaving the frame",
          [](book::Book& b) {
              book::HotspotEntry& h = b.pages[0].hotspots[0];
-             h.x1 = 610;
-             h.x2 = 610 + 48;
+             h.x1 = 608;
+             h.x2 = 608 + 48;
          },
          noPatch,
          {{"button-outside-frame", 0, 0, Severity::error}}},
@@ -203,6 +203,34 @@ std::vector<FaultCase> faultCases() {
          [](book::Book& b) { b.pages[0].hotspots[0].x2 -= 20; },
          noPatch,
          {{"click-misses-button", 0, 0, Severity::warning}}},
+        {"button off the text grid",
+         [](book::Book& b) {
+             book::HotspotEntry& h = b.pages[0].hotspots[0];
+             h.x1 += 3;
+             h.x2 += 3;
+         },
+         noPatch,
+         {{"button-off-grid", 0, 0, Severity::warning}}},
+        {"click rectangle reaching off the screen",
+         [](book::Book& b) {
+             book::HotspotEntry& h = b.pages[0].hotspots[4];
+             h.x1 = 200;
+             h.y1 = 100;
+             h.x2 = 700;
+             h.y2 = 380;
+         },
+         noPatch,
+         {{"click-off-screen", 0, 4, Severity::warning}}},
+        {"area one pixel round the screen, which reaches every pixel",
+         [](book::Book& b) {
+             book::HotspotEntry& h = b.pages[0].hotspots[4];
+             h.x1 = -1;
+             h.y1 = -1;
+             h.x2 = SCREEN_WIDTH;
+             h.y2 = SCREEN_HEIGHT;
+         },
+         noPatch,
+         {}},
         {"invisible hotspot without inside",
          [](book::Book& b) { b.pages[0].hotspots[5].x2 = b.pages[0].hotspots[5].x1 + 1; },
          noPatch,

@@ -1,6 +1,7 @@
 // The commands as a user runs them: output, --json shape and exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,8 +68,8 @@ TEST(InspectJson, HasTheDocumentedShape) {
     EXPECT_EQ(next["label"], "Next");
     EXPECT_EQ(next["target"], 1);
     EXPECT_EQ(next["shows"], 1);
-    EXPECT_EQ(next["rect"], nlohmann::json({40, 440, 88, 456}));
-    EXPECT_EQ(next["drawn"], nlohmann::json({40, 440, 88, 456}));
+    EXPECT_EQ(next["rect"], nlohmann::json({40, 432, 88, 448}));
+    EXPECT_EQ(next["drawn"], nlohmann::json({40, 432, 88, 448}));
     const nlohmann::json& area = cover["hotspots"][5];
     EXPECT_EQ(area["kind"], "area");
     EXPECT_EQ(area["kindValue"], -4);
@@ -115,6 +116,112 @@ TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
     EXPECT_EQ(run(pack::checkCommand, {folder + "/missing"}).status, 1);
     EXPECT_EQ(run(pack::checkCommand, {}).status, 2);
     EXPECT_EQ(run(pack::checkCommand, {faulty, "--bogus"}).status, 2);
+
+    // A warning alone passes, unless --strict; an error fails either way.
+    EXPECT_EQ(run(pack::checkCommand, {faulty, "--strict"}).status, 1);
+    std::string warned = writeClean(folder, [](book::Book& b) { b.pages[2].picture[0] = 230; });
+    EXPECT_EQ(run(pack::checkCommand, {warned}).status, 0);
+    EXPECT_EQ(run(pack::checkCommand, {warned, "--strict"}).status, 1);
+    EXPECT_EQ(run(pack::checkCommand, {"--strict", warned, "--json"}).status, 1);
+    EXPECT_EQ(run(pack::checkCommand, {writeClean(folder), "--strict"}).status, 0);
+}
+
+TEST(CheckCommand, SaysTheTimeStampAsADate) {
+    std::string path = writeClean(inspect_test::freshFolder("date"));
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
+    testing::internal::CaptureStderr();
+    CommandRun r = run(pack::checkCommand, {path});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(", not 1995-03-14 10:00:00 UTC"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("last-write time is 20"), std::string::npos) << r.out;
+}
+
+// Files that cannot be a book are said to be none, with status 1, by every
+// command that reads one; a damaged book is still reported on.
+TEST(BookCommands, RefuseWhatCannotBeABook) {
+    std::string folder = inspect_test::freshFolder("not-a-book");
+    book::Book clean = inspect_test::cleanBook();
+    std::vector<uint8_t> bytes = book::serialize(clean);
+    auto withOffset = [&](int32_t offset) {
+        std::vector<uint8_t> b = bytes;
+        for (int i = 0; i < 4; ++i)
+            b[PAGE_OFFSETS_OFFSET + 4 + i] = static_cast<uint8_t>(offset >> (8 * i));
+        return b;
+    };
+    std::vector<uint8_t> noPages = bytes;
+    noPages[PAGE_COUNT_OFFSET] = noPages[PAGE_COUNT_OFFSET + 1] = 0;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string says;
+    } cases[] = {
+        {"a PNG",
+         {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13},
+         "not a book file: 12 bytes, too short for the head and page table of a book"},
+        {"a manifest", std::vector<uint8_t>(5000, 'x'), "too short"},
+        {"head only", std::vector<uint8_t>(bytes.begin(), bytes.begin() + PAGE_OFFSETS_OFFSET + 6),
+         "the file ends inside its page table"},
+        {"no pages", noPages, "its page count is 0; a book has 1 to 20 pages"},
+        {"page past the end", withOffset(static_cast<int32_t>(bytes.size())),
+         "the page table puts page 1 at " + std::to_string(bytes.size()) + ", outside the file"},
+        {"page before the start", withOffset(-5), "puts page 1 at -5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder + "/file";
+        inspect_test::writeBook(path, c.bytes);
+        for (auto command : {pack::inspectCommand, pack::checkCommand, pack::graphCommand}) {
+            testing::internal::CaptureStderr();
+            CommandRun r = run(command, {path});
+            std::string said = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(said.find(path + ": not a book file: "), std::string::npos) << said;
+            EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(pack::renderCommand, {path, "--page", "0", "-o", folder + "/p.png"}).status,
+                  1);
+        EXPECT_EQ(run(pack::unpackCommand, {path, "-o", folder + "/unpacked"}).status, 1);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("not a book file"),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/p.png"));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/unpacked"));
+    }
+    // A book cut short inside its last page is damaged, not foreign: check
+    // says where it ends.
+    std::string cut = folder + "/cut";
+    inspect_test::writeBook(cut, std::vector<uint8_t>(bytes.begin(), bytes.end() - 100));
+    CommandRun damaged = run(pack::checkCommand, {cut});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.out.find("file-ends"), std::string::npos) << damaged.out;
+}
+
+// Every command answers -h and --help on standard output with status 0.
+TEST(BookCommands, EveryCommandHasHelp) {
+    const struct {
+        int (*command)(pack::Arguments);
+        const char* usage;
+    } commands[] = {{pack::newCommand, "usage: folio-pack new DIR"},
+                    {pack::buildCommand, "usage: folio-pack build MANIFEST|DIR"},
+                    {pack::stampCommand, "usage: folio-pack stamp FILE"},
+                    {pack::inspectCommand, "usage: folio-pack inspect DATA [--json]"},
+                    {pack::checkCommand, "usage: folio-pack check DATA [--json] [--strict]"},
+                    {pack::renderCommand, "usage: folio-pack render DATA --page N -o FILE.png"},
+                    {pack::sheetCommand, "usage: folio-pack sheet DATA -o FILE.png"},
+                    {pack::graphCommand, "usage: folio-pack graph DATA"},
+                    {pack::unpackCommand, "usage: folio-pack unpack DATA -o DIR [--plain]"}};
+    for (const auto& c : commands) {
+        for (const char* word : {"-h", "--help"}) {
+            SCOPED_TRACE(std::string(c.usage) + " " + word);
+            CommandRun r = run(c.command, {word});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out.rfind(c.usage, 0), 0u) << r.out;
+            // A line of usage and at least one that says more.
+            EXPECT_GE(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+        }
+    }
 }
 
 // A picture written over the book it was drawn from would destroy it.

@@ -84,15 +84,15 @@ book::Book cleanBook() {
 
     book::Page cover = page(0);
     cover.text = glyphs(" Welcome to the @tour of the\r\n @gallery and its rooms.");
-    cover.hotspots.push_back(button("Next", 1, 40, 440));
-    cover.hotspots.push_back(button("Last page", 2, 205, 437));
+    cover.hotspots.push_back(button("Next", 1, 40, 432));
+    cover.hotspots.push_back(button("Last page", 2, 208, 432));
     for (int16_t i = 0; i < 7; ++i) {
         cover.hotspots.push_back(
             area(static_cast<int16_t>(i == 3 ? -4 : 1), static_cast<int16_t>(1 + i % 2),
                  static_cast<int16_t>(20 + 80 * i), 100, static_cast<int16_t>(90 + 80 * i), 300));
     }
     book::Page plain = page(17);
-    plain.hotspots.push_back(button("Back", 0, 5, 3));
+    plain.hotspots.push_back(button("Back", 0, 8, 0));
 
     book::Page full = page(40);
     std::vector<uint8_t> text;

@@ -4,6 +4,8 @@
 
 #include <toml++/toml.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -138,8 +140,9 @@ TEST(Unpack, NotesWhatTheRebuiltBookCannotHold) {
     const Case cases[] = {
         {"clean", [](book::Book&) {}, 0},
         {"target past the last page", [](book::Book& b) { b.pages[1].hotspots[0].target = 5; }, 2},
-        {"line break without 10", [](book::Book& b) { b.pages[0].text->at(29) = 'x'; }, 1},
-        {"10 alone", [](book::Book& b) { b.pages[0].text->at(28) = 'x'; }, 1},
+        // Kept as the text's bytes: nothing is lost.
+        {"line break without 10", [](book::Book& b) { b.pages[0].text->at(29) = 'x'; }, 0},
+        {"10 alone", [](book::Book& b) { b.pages[0].text->at(28) = 'x'; }, 0},
         {"button leaving the frame", [](book::Book& b) { b.pages[2].hotspots[1].x1 = 620; }, 1},
     };
     for (const Case& c : cases) {
@@ -277,6 +280,39 @@ TEST(UnpackRoundTrip, GivesBackTheByteBuiltBook) {
 // ordinary build keeps for itself.
 TEST(UnpackRoundTrip, GivesBackTheCleanBook) {
     expectRoundTrip(book::serialize(inspect_test::cleanBook()), "round-clean");
+}
+
+// Text that 'text' cannot say comes back byte for byte: line ends of every
+// irregular form, and a text of length 0, which is not "no text".
+TEST(UnpackRoundTrip, GivesBackTextOfAnyLineEndsAndAnEmptyText) {
+    book::Book b = inspect_test::cleanBook();
+    b.pages[0].text = std::vector<uint8_t>{'a', 13, 'b', 10, 'c', 10, 13, 'd', 13, 10, 'e', 13};
+    b.pages[1].text = std::vector<uint8_t>{};
+    b.pages[2].text = std::vector<uint8_t>{10};
+    std::vector<uint8_t> original = book::serialize(b);
+    expectRoundTrip(original, "round-line-ends");
+    std::string folder = inspect_test::freshFolder("round-line-ends-manifest");
+    std::vector<std::string> notes =
+        inspect::unpackBook(inspect::readBook(original), folder, {"book", ""});
+    EXPECT_TRUE(notes.empty()) << notes[0];
+    std::ifstream in(folder + "/book.toml");
+    std::string manifest{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(manifest.find("text_bytes = [97, 13, 98, 10, 99, 10, 13, 100, 13, 10, 101, 13]\n"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("text_bytes = []\n"), std::string::npos);
+}
+
+// The source's name goes into a comment: a line break in it must not make
+// manifest lines of its own.
+TEST(Unpack, EscapesTheSourceNameInTheManifestsComment) {
+    std::string folder = inspect_test::freshFolder("source-name");
+    inspect::unpackBook(inspect::readBook(book::serialize(inspect_test::cleanBook())), folder,
+                        {"evil\n[[page]]\nid = \"x\"", ""});
+    std::ifstream in(folder + "/book.toml");
+    std::string manifest{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(manifest.find("unpack from evil\\u000A[[page]]"), std::string::npos) << manifest;
+    EXPECT_EQ(manifest.find("\nid = \"x\""), std::string::npos);
 }
 
 TEST(UnpackRoundTrip, GivesBackTheSampleBook) {

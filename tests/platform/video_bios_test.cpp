@@ -5,6 +5,7 @@
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
+#include "platform/video_bios.h"
 
 namespace {
 
@@ -28,25 +29,48 @@ uint8_t displayByte(platform::Machine& machine, uint32_t offset) {
     return byte;
 }
 
-// A byte written through the window lands at position * 64 KB + offset.
+// A byte written through the window, at the address fetched after the move,
+// lands at position * 64 KB + offset. A move alone shows nothing new on the
+// screen, so the host's hint of a change stays as it was.
 TEST_F(VideoBiosTest, WindowShowsDisplayMemoryAtItsPosition) {
     ASSERT_EQ(call10(0x4F02, 0x0101).ax, 0x004F);
-    uint8_t* const window = pc::displayWindow();
-    ASSERT_NE(window, nullptr);
+    const uint64_t generation = machine().displayGeneration();
     for (uint16_t position = 0; position < 8; ++position) {
         ASSERT_EQ(call10(0x4F05, 0x0000, position).ax, 0x004F);
-        EXPECT_EQ(pc::displayWindow(), window) << "the window's address never moves";
         EXPECT_EQ(machine().windowPosition(), position);
+        uint8_t* const window = pc::displayWindow();
+        ASSERT_NE(window, nullptr);
         window[0] = static_cast<uint8_t>(0x10 + position);
         window[0xFFFF] = static_cast<uint8_t>(0x20 + position);
     }
+    EXPECT_EQ(machine().displayGeneration(), generation);
     for (uint32_t position = 0; position < 8; ++position) {
         EXPECT_EQ(displayByte(machine(), position * 0x10000), 0x10 + position);
         EXPECT_EQ(displayByte(machine(), position * 0x10000 + 0xFFFF), 0x20 + position);
     }
     // Reading back through the window shows what another position wrote.
     call10(0x4F05, 0x0000, 3);
-    EXPECT_EQ(window[0], 0x13);
+    EXPECT_EQ(pc::displayWindow()[0], 0x13);
+}
+
+// Debug and sanitizer builds fault on a write just outside the window, and
+// on one through the address of a window since moved.
+TEST_F(VideoBiosTest, GuardedBuildsFaultOnWritesOutsideTheWindow) {
+    if (!platform::DISPLAY_WINDOW_GUARDED) {
+        GTEST_SKIP() << "release builds leave the window unguarded";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(call10(0x4F02, 0x0101).ax, 0x004F);
+    call10(0x4F05, 0x0000, 2);
+    volatile uint8_t* const window = pc::displayWindow();
+    window[0] = 1;
+    window[0xFFFF] = 1;
+    EXPECT_DEATH(window[0x10000] = 1, "");
+    EXPECT_DEATH(window[-1] = 1, "");
+    call10(0x4F05, 0x0000, 3);
+    EXPECT_DEATH(window[0] = 1, "");
+    pc::displayWindow()[0] = 1;
+    EXPECT_EQ(displayByte(machine(), 3 * 0x10000), 1);
 }
 
 TEST_F(VideoBiosTest, RefusesWindowRequestsItCannotServe) {

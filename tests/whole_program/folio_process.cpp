@@ -16,10 +16,11 @@ extern char** environ;
 
 namespace folio_process {
 
-Child::Child(const std::vector<std::string>& args, const std::string& workFolder)
+Child::Child(const std::vector<std::string>& args, const std::string& workFolder,
+             const std::string& executable)
     : outPath_(workFolder + "/stdout"), errPath_(workFolder + "/stderr") {
     std::vector<char*> argv;
-    std::string program = FOLIO_EXECUTABLE;
+    std::string program = executable;
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) {
@@ -80,8 +81,9 @@ Result Child::wait(int timeoutSeconds) {
     return result;
 }
 
-Result run(const std::vector<std::string>& args, const std::string& workFolder) {
-    Child child(args, workFolder);
+Result run(const std::vector<std::string>& args, const std::string& workFolder,
+           const std::string& program) {
+    Child child(args, workFolder, program);
     return child.wait();
 }
 

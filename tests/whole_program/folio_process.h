@@ -17,8 +17,10 @@ struct Result {
 
 class Child {
   public:
-    // Starts folio with args; its output goes to files in workFolder.
-    Child(const std::vector<std::string>& args, const std::string& workFolder);
+    // Starts folio (or another copy of it) with args; its output goes to
+    // files in workFolder.
+    Child(const std::vector<std::string>& args, const std::string& workFolder,
+          const std::string& program = FOLIO_EXECUTABLE);
     ~Child();
 
     pid_t pid() const { return pid_; }
@@ -32,7 +34,8 @@ class Child {
 };
 
 // Starts folio, waits for its end.
-Result run(const std::vector<std::string>& args, const std::string& workFolder);
+Result run(const std::vector<std::string>& args, const std::string& workFolder,
+           const std::string& program = FOLIO_EXECUTABLE);
 
 std::string readFile(const std::string& path);
 std::vector<std::string> readLines(const std::string& path);

@@ -56,7 +56,10 @@ int main(int argc, char** argv) {
             return command.run(pack::Arguments(argv + 2, static_cast<size_t>(argc - 2)));
         }
     }
-    const char* what = word.starts_with("-") ? "option" : "command";
-    std::fprintf(stderr, "folio-pack: unknown %s '%s'\n%s", what, argv[1], USAGE);
+    // In the viewer's words: an option bare, a command's name quoted.
+    if (word.starts_with("-"))
+        std::fprintf(stderr, "folio-pack: unknown option %s\n%s", argv[1], USAGE);
+    else
+        std::fprintf(stderr, "folio-pack: unknown command \"%s\"\n%s", argv[1], USAGE);
     return 2;
 }

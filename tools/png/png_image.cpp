@@ -199,9 +199,11 @@ void appendBytes(png_structp ptr, png_bytep data, png_size_t length) {
 
 void noFlush(png_structp) {}
 
+constexpr int FAST_LEVEL = 1;  // Z_BEST_SPEED
+
 std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t height,
                             int colourType, const uint8_t* pixels, size_t rowBytes,
-                            const std::vector<Rgb>* palette) {
+                            const std::vector<Rgb>* palette, Compression compression) {
     Encoded encoded{&name, {}};
     png_structp ptr =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoded, onEncodeError, onWarning);
@@ -213,6 +215,13 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
     } guard{&ptr, &info};
 
     png_set_write_fn(ptr, &encoded, appendBytes, noFlush);
+    if (compression == Compression::fast) {
+        // zlib's fastest level, and one filter instead of trying all five on
+        // every row: none for palette indices, which filters do not help.
+        png_set_compression_level(ptr, FAST_LEVEL);
+        png_set_filter(ptr, PNG_FILTER_TYPE_BASE,
+                       colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+    }
     png_set_IHDR(ptr, info, width, height, 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> entries;
@@ -242,33 +251,45 @@ void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
 }  // namespace
 
 std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
-                               const std::string& name) {
+                               const std::string& name, Compression compression) {
     if (rgb.size() != static_cast<size_t>(width) * height * 3) {
         throw Error(name + ": picture size does not match its pixels");
     }
     return encode(name, width, height, PNG_COLOR_TYPE_RGB, rgb.data(),
-                  static_cast<size_t>(width) * 3, nullptr);
+                  static_cast<size_t>(width) * 3, nullptr, compression);
+}
+
+std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                                const std::string& name) {
+    if (rgba.size() != static_cast<size_t>(width) * height * 4) {
+        throw Error(name + ": picture size does not match its pixels");
+    }
+    return encode(name, width, height, PNG_COLOR_TYPE_RGB_ALPHA, rgba.data(),
+                  static_cast<size_t>(width) * 4, nullptr, Compression::smallest);
 }
 
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,
-                                   const std::vector<Rgb>& palette, const std::string& name) {
+                                   const std::vector<Rgb>& palette, const std::string& name,
+                                   Compression compression) {
     if (indices.size() != static_cast<size_t>(width) * height || palette.empty() ||
         palette.size() > 256) {
         throw Error(name + ": picture size or palette does not fit");
     }
-    return encode(name, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette);
+    return encode(name, width, height, PNG_COLOR_TYPE_PALETTE, indices.data(), width, &palette,
+                  compression);
 }
 
 void writeRgb(const std::string& path, uint32_t width, uint32_t height,
-              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs) {
-    writeEncoded(path, encodeRgb(width, height, rgb, path), inputs);
+              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs,
+              Compression compression) {
+    writeEncoded(path, encodeRgb(width, height, rgb, path, compression), inputs);
 }
 
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
-                  const std::vector<std::string>& inputs) {
-    writeEncoded(path, encodeIndexed(width, height, indices, palette, path), inputs);
+                  const std::vector<std::string>& inputs, Compression compression) {
+    writeEncoded(path, encodeIndexed(width, height, indices, palette, path, compression), inputs);
 }
 
 }  // namespace png

@@ -43,21 +43,33 @@ Image read(const std::string& path, const SizeCheck& check = {});
 // The same from the bytes of a PNG file in memory; name says which in errors.
 Image decode(std::span<const uint8_t> bytes, const std::string& name, const SizeCheck& check = {});
 
+// How hard the encoder works: smallest for files that are kept (books'
+// pictures, renders), fast for throwaway output such as snapshots, which
+// come out a few times larger in a fraction of the time.
+enum class Compression { smallest, fast };
+
 // RGB, 8 bits per component, rows top first, as the bytes of a PNG file;
 // name says which picture in an error.
 std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
-                               const std::string& name);
+                               const std::string& name,
+                               Compression compression = Compression::smallest);
+// RGBA, 8 bits per component, alpha straight (not premultiplied).
+std::vector<uint8_t> encodeRgba(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgba,
+                                const std::string& name);
 // One byte per pixel into a palette of up to 256 colours.
 std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& indices,
-                                   const std::vector<Rgb>& palette, const std::string& name);
+                                   const std::vector<Rgb>& palette, const std::string& name,
+                                   Compression compression = Compression::smallest);
 
 // The same, written as an output (tools/output): atomically, only over a
 // regular file that is none of the inputs.
 void writeRgb(const std::string& path, uint32_t width, uint32_t height,
-              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs = {});
+              const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs = {},
+              Compression compression = Compression::smallest);
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
-                  const std::vector<std::string>& inputs = {});
+                  const std::vector<std::string>& inputs = {},
+                  Compression compression = Compression::smallest);
 
 }  // namespace png

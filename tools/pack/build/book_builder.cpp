@@ -1,4 +1,5 @@
 #include "tools/pack/build/book_builder.h"
+#include "tools/pack/counted.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -137,10 +138,10 @@ void warnOffGrid(const Manifest& m, const ManifestHotspot& h, const BuildOptions
         return;
     options.warn(m.path + ":" + std::to_string(h.atLine) + ": the label of the button at (" +
                  std::to_string(x1) + ", " + std::to_string(y1) + ") is drawn " +
-                 std::to_string(x1 % CELL_WIDTH) + " pixels left of and " +
-                 std::to_string(y1 % GLYPH_HEIGHT) +
-                 " pixels above the button, on the text grid; x a multiple of 8 and y of 16 "
-                 "put it on the button");
+                 counted(x1 % CELL_WIDTH, "pixel") + " left of and " +
+                 counted(y1 % GLYPH_HEIGHT, "pixel") +
+                 " above the button, on the text grid; x a multiple of 8 and y of 16 put it on "
+                 "the button");
 }
 
 book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
@@ -208,7 +209,14 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
     for (size_t k = 0; k < m.pages.size(); ++k) {
         const ManifestPage& page = m.pages[k];
         book::Page& made = out.pages[k];
-        if (page.text && !page.text->empty()) {
+        if (page.textBytes) {
+            if (!m.exact) {
+                throw errorAt(m.path, page.textBytesLine,
+                              "'text_bytes' needs exact = true in [book]: its bytes are glyph "
+                              "numbers of the font as it stands");
+            }
+            made.text = *page.textBytes;
+        } else if (page.text && !page.text->empty()) {
             TextWarning warn;
             if (options.warn) {
                 warn = [&](const TextError& w) {

@@ -18,6 +18,7 @@
 #include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 
 namespace pack {
 namespace {
@@ -112,8 +113,9 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
         book::writeFile(output, bytes, inputs);
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("wrote %s: %zu %s, %zu bytes, at %s in %.1f s\n", output.c_str(),
-                    made.pages.size(), made.pages.size() == 1 ? "page" : "pages", bytes.size(),
+        std::printf("wrote %s: %s, %s, at %s in %.1f s\n", output.c_str(),
+                    counted(static_cast<int64_t>(made.pages.size()), "page").c_str(),
+                    counted(static_cast<int64_t>(bytes.size()), "byte").c_str(),
                     clockTime().c_str(), seconds);
         std::fflush(stdout);
         *status = 0;
@@ -147,9 +149,9 @@ int buildCommand(Arguments args) {
             std::fputs(BUILD_USAGE, stdout);
             return 0;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage(BUILD_USAGE, "unknown option '" + std::string(arg) + "'");
+            return usage(BUILD_USAGE, "unknown option " + std::string(arg));
         } else if (manifestPath) {
-            return usage(BUILD_USAGE, "one manifest only ('" + std::string(arg) + "' is extra)");
+            return usage(BUILD_USAGE, "one manifest only (\"" + std::string(arg) + "\" is extra)");
         } else {
             manifestPath = std::string(arg);
         }
@@ -187,7 +189,7 @@ int stampCommand(Arguments args) {
         return usage(STAMP_USAGE, args.empty() ? "stamp needs a file" : "stamp takes one file");
     std::string path = args[0];
     if (std::string_view(path).starts_with("-")) {
-        return usage(STAMP_USAGE, "unknown option '" + path + "'");
+        return usage(STAMP_USAGE, "unknown option " + path);
     }
     try {
         book::stamp(path);

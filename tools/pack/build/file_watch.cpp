@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,11 +111,42 @@ int waitFor(int fd, int stopFd, int timeoutMs) {
     }
 }
 
+// The kernel stamps files from its coarse clock: the same clock here, so
+// that a write after this moment never carries an earlier time.
+timespec coarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+bool changedSince(const std::vector<std::string>& files, const timespec& since) {
+    for (const std::string& f : files) {
+        struct stat status {};
+        if (::stat(f.c_str(), &status) != 0)
+            continue;
+        const timespec& m = status.st_mtim;
+        if (m.tv_sec > since.tv_sec || (m.tv_sec == since.tv_sec && m.tv_nsec >= since.tv_nsec))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void watchFiles(const std::function<std::vector<std::string>()>& rebuild, int stopFd) {
     Watch watch;
-    watch.follow(rebuild());
+    // A folder is watched only once the build has named its files: a change
+    // made before then is caught by its time, and builds again.
+    auto buildAndFollow = [&] {
+        for (;;) {
+            timespec started = coarseNow();
+            std::vector<std::string> files = rebuild();
+            watch.follow(files);
+            if (!changedSince(files, started))
+                return;
+        }
+    };
+    buildAndFollow();
     for (;;) {
         if (waitFor(watch.fd(), stopFd, -1) < 0)
             return;
@@ -130,7 +163,7 @@ void watchFiles(const std::function<std::vector<std::string>()>& rebuild, int st
         }
         // The files stay watched while they are built, so that a change made
         // meanwhile is not lost but makes another build.
-        watch.follow(rebuild());
+        buildAndFollow();
     }
 }
 

@@ -191,7 +191,8 @@ class Reader {
         ManifestPage p;
         p.line = lineOf(node);
         allowOnly(*table,
-                  {"id", "picture", "fit", "background", "shade_tables", "text", "button", "area"},
+                  {"id", "picture", "fit", "background", "shade_tables", "text", "text_bytes",
+                   "button", "area"},
                   "[[page]]");
         p.id = requiredString(*table, "id", p.line, "a page");
         p.picture = requiredString(*table, "picture", p.line, "a page");
@@ -205,6 +206,27 @@ class Reader {
                 fail(lineOf(*text), "'text' must be a string");
             p.text = text->as_string()->get();
             p.textFirstLine = firstTextLine(*text);
+        }
+        if (const toml::node* bytes = table->get("text_bytes")) {
+            p.textBytesLine = lineOf(*bytes);
+            if (p.text)
+                fail(p.textBytesLine, "a page takes 'text' or 'text_bytes', not both");
+            const toml::array* array = bytes->as_array();
+            if (!array)
+                fail(p.textBytesLine, "'text_bytes' must be a list of whole numbers from 0 to 255");
+            if (array->size() > static_cast<size_t>(MAX_TEXT)) {
+                fail(p.textBytesLine, "'text_bytes' holds " + std::to_string(array->size()) +
+                                          " bytes; a page holds " + std::to_string(MAX_TEXT));
+            }
+            p.textBytes.emplace();
+            for (const toml::node& element : *array) {
+                std::optional<int64_t> value = element.value<int64_t>();
+                if (!element.is_integer() || !value || *value < 0 || *value > 255) {
+                    fail(p.textBytesLine,
+                         "'text_bytes' must be a list of whole numbers from 0 to 255");
+                }
+                p.textBytes->push_back(static_cast<uint8_t>(*value));
+            }
         }
         for (bool button : {true, false}) {
             const toml::node* list = table->get(button ? "button" : "area");

@@ -42,6 +42,11 @@ struct ManifestPage {
     std::optional<Rgb8> background;
     std::optional<std::string> text;
     int textFirstLine = 0;  // the manifest line of the text's first line
+    // The text's bytes as the book stores them (unscrambled), taken instead
+    // of 'text' with exact = true: line ends that 'text' cannot say (a lone
+    // 13 or 10, 10 before 13) and an empty text that is not "no text".
+    std::optional<std::vector<uint8_t>> textBytes;
+    int textBytesLine = 0;
     // A picture of the four tables, taken instead of tables made from the
     // palette (docs/manifest.md).
     std::optional<Located> shadeTables;

@@ -148,11 +148,10 @@ int newCommand(Arguments args) {
         return 0;
     }
     if (args.size() != 1 || std::string_view(args[0]).starts_with("-")) {
-        std::fprintf(stderr, "folio-pack: %s\n%s",
-                     args.empty()       ? "new needs a folder"
-                     : args.size() == 1 ? ("unknown option '" + std::string(args[0]) + "'").c_str()
-                                        : "new takes one folder",
-                     NEW_USAGE);
+        std::string mistake = args.empty()       ? "new needs a folder"
+                              : args.size() == 1 ? "unknown option " + std::string(args[0])
+                                                 : "new takes one folder";
+        std::fprintf(stderr, "folio-pack: %s\n%s", mistake.c_str(), NEW_USAGE);
         return 2;
     }
     const std::string folder = args[0];

@@ -175,7 +175,10 @@ void readPsf2(const std::string& path, const std::vector<uint8_t>& bytes, PsfFon
 }  // namespace
 
 PsfFont readPsfFont(const std::string& path) {
-    std::vector<uint8_t> bytes = readAll(path);
+    return parsePsfFont(readAll(path), path);
+}
+
+PsfFont parsePsfFont(const std::vector<uint8_t>& bytes, const std::string& path) {
     PsfFont font;
     if (bytes.size() >= 4 && std::memcmp(bytes.data(), PSF2_MAGIC, 4) == 0) {
         readPsf2(path, bytes, font);

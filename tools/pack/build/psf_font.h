@@ -25,4 +25,8 @@ struct PsfFont {
 // PSF font, or a size other than 8 x 16.
 PsfFont readPsfFont(const std::string& path);
 
+// The same for a font's bytes already in memory (ungzipped); path names it in
+// errors.
+PsfFont parsePsfFont(const std::vector<uint8_t>& bytes, const std::string& path);
+
 }  // namespace pack

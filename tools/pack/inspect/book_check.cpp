@@ -1,5 +1,6 @@
 #include "tools/pack/inspect/book_check.h"
 #include "tools/book/file_time.h"
+#include "tools/pack/counted.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +12,8 @@
 namespace inspect {
 namespace {
 
-constexpr int GRID_COLUMNS = SCREEN_WIDTH / 8;
+constexpr int CELL_WIDTH = 8;
+constexpr int GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
 constexpr int GRID_ROWS = SCREEN_HEIGHT / GLYPH_HEIGHT;
 constexpr int BUTTON_HEIGHT = 16;
 
@@ -62,7 +64,8 @@ void checkPicture(int k, const book::Page& page, std::vector<Finding>& out) {
         int x = static_cast<int>(first % SCREEN_WIDTH);
         int y = static_cast<int>(first / SCREEN_WIDTH);
         out.push_back(at(Severity::warning, "text-colour-pixels", k, -1,
-                         std::to_string(count) + " picture pixels use palette entries " +
+                         pack::counted(static_cast<int64_t>(count), "picture pixel") +
+                             (count == 1 ? " uses" : " use") + " palette entries " +
                              std::to_string(NORMAL_TEXT_COLOUR) + " or " +
                              std::to_string(MARKED_TEXT_COLOUR) +
                              ", which show in the text colours (first at " + point(x, y) + ")"));
@@ -101,7 +104,8 @@ void checkTextGrid(int k, const book::Page& page, std::vector<Finding>& out) {
     }
     if (outside > 0) {
         out.push_back(at(Severity::error, "text-outside-grid", k, -1,
-                         std::to_string(outside) + " glyphs of the text fall outside the " +
+                         pack::counted(outside, "glyph") + " of the text " +
+                             (outside == 1 ? "falls" : "fall") + " outside the " +
                              std::to_string(GRID_COLUMNS) + " x " + std::to_string(GRID_ROWS) +
                              " grid (first in column " + std::to_string(firstColumn) + ", row " +
                              std::to_string(firstRow) + ")"));
@@ -116,6 +120,20 @@ void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
         int clickLeft = h.x1 + 1, clickRight = h.x2 - 1;
         int clickTop = h.y1 + 1, clickBottom = h.y2 - 1;
         bool clickable = clickLeft <= clickRight && clickTop <= clickBottom;
+        PixelRect drawn = drawnButton(h);
+        bool drawnOffScreen =
+            h.kind == BUTTON_KIND && (drawn.left < 0 || drawn.left + drawn.width > SCREEN_WIDTH ||
+                                      drawn.top < 0 || drawn.top + drawn.height > SCREEN_HEIGHT);
+        // A button drawn off the screen is an error of its own, said below.
+        if (clickable && !drawnOffScreen &&
+            (clickLeft < 0 || clickRight >= SCREEN_WIDTH || clickTop < 0 ||
+             clickBottom >= SCREEN_HEIGHT)) {
+            out.push_back(
+                at(Severity::warning, "click-off-screen", k, index,
+                   "the click rectangle " + point(h.x1, h.y1) + " to " + point(h.x2, h.y2) +
+                       " reaches off the " + std::to_string(SCREEN_WIDTH) + " x " +
+                       std::to_string(SCREEN_HEIGHT) + " screen: the pointer never gets there"));
+        }
         if (h.kind != BUTTON_KIND) {
             if (!clickable) {
                 out.push_back(at(Severity::warning, "empty-hotspot", k, index,
@@ -124,14 +142,25 @@ void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
             }
             continue;
         }
-        PixelRect button = drawnButton(h);
+        const PixelRect& button = drawn;
         int right = button.left + button.width;
         int bottom = button.top + button.height;
-        if (button.left < 0 || right > SCREEN_WIDTH || button.top < 0 || bottom > SCREEN_HEIGHT) {
+        if (drawnOffScreen) {
             out.push_back(at(Severity::error, "button-outside-frame", k, index,
                              "the drawn button " + point(button.left, button.top) + " to " +
                                  point(right, bottom) +
                                  " is not wholly inside the 640 x 480 frame"));
+        }
+        // The label goes on the text grid, wherever the button is.
+        int offX = (h.x1 % CELL_WIDTH + CELL_WIDTH) % CELL_WIDTH;
+        int offY = (h.y1 % GLYPH_HEIGHT + GLYPH_HEIGHT) % GLYPH_HEIGHT;
+        if (!drawnOffScreen && (offX != 0 || offY != 0)) {
+            out.push_back(at(Severity::warning, "button-off-grid", k, index,
+                             "the label of the button at " + point(h.x1, h.y1) + " is drawn " +
+                                 pack::counted(offX, "pixel") + " left of and " +
+                                 pack::counted(offY, "pixel") +
+                                 " above the button, on the text grid; x a multiple of 8 and y "
+                                 "of 16 put it on the button"));
         }
         // Inside the button's one-pixel rim, every pixel should answer.
         int innerLeft = button.left + 1, innerRight = right - 2;

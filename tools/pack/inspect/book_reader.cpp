@@ -1,4 +1,5 @@
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/counted.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "content/layout.h"
+#include "tools/input/input_file.h"
 
 namespace inspect {
 namespace {
@@ -76,10 +78,10 @@ void readHead(std::span<const uint8_t> bytes, BookFile& out) {
     reader.copy(out.book.font.data(), FONT_SIZE);
     out.storedPageCount = reader.int16();
     if (!reader.complete()) {
-        out.findings.push_back(headError("file-ends", "the file ends inside the head (" +
-                                                          std::to_string(bytes.size()) +
-                                                          " bytes; the page count is at " +
-                                                          std::to_string(PAGE_COUNT_OFFSET) + ")"));
+        out.findings.push_back(headError(
+            "file-ends", "the file ends inside the head (" +
+                             pack::counted(static_cast<int64_t>(bytes.size()), "byte") +
+                             "; the page count is at " + std::to_string(PAGE_COUNT_OFFSET) + ")"));
         out.opens = false;
         return;
     }
@@ -172,11 +174,12 @@ void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::P
         }
         auto marker = std::find(text.begin(), text.end(), END_OF_TEXT);
         if (marker != text.end()) {
-            findings.push_back(pageFinding(
-                Severity::warning, "text-end-marker", k, -1,
-                "text byte " + std::to_string(marker - text.begin()) + " is " +
-                    std::to_string(END_OF_TEXT) + ", which ends the text: the " +
-                    std::to_string(text.end() - marker - 1) + " bytes after it are not shown"));
+            findings.push_back(
+                pageFinding(Severity::warning, "text-end-marker", k, -1,
+                            "text byte " + std::to_string(marker - text.begin()) + " is " +
+                                std::to_string(END_OF_TEXT) + ", which ends the text: the " +
+                                pack::counted(text.end() - marker - 1, "byte") + " after it " +
+                                (text.end() - marker - 1 == 1 ? "is" : "are") + " not shown"));
         }
         page.text = std::move(text);
     }
@@ -234,10 +237,11 @@ void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::P
         int64_t relative = static_cast<int64_t>(bytes.size()) - record.offset;
         std::string region =
             relative < 0 ? "page block (it starts past the end)" : regionAt(relative, textEnd);
-        findings.push_back(pageFinding(Severity::error, "file-ends", k, -1,
-                                       "the file ends inside the page's " + region + " (block at " +
-                                           std::to_string(record.offset) + ", file of " +
-                                           std::to_string(bytes.size()) + " bytes)"));
+        findings.push_back(
+            pageFinding(Severity::error, "file-ends", k, -1,
+                        "the file ends inside the page's " + region + " (block at " +
+                            std::to_string(record.offset) + ", file of " +
+                            pack::counted(static_cast<int64_t>(bytes.size()), "byte") + ")"));
     }
 }
 
@@ -291,21 +295,42 @@ std::vector<uint8_t> readFileBytes(const std::string& path) {
             path + ": " +
             (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error(path + ": " + std::strerror(errno));
+    try {
+        return input::readFile(path, MAX_BOOK_FILE_BYTES, "a book file");
+    } catch (const input::Error& e) {
+        throw std::runtime_error(e.what());
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw std::runtime_error(path + ": read error");
+}
+
+std::optional<std::string> notABook(const BookFile& file) {
+    if (file.fileSize < PAGE_OFFSETS_OFFSET + 4) {
+        return pack::counted(file.fileSize, "byte") +
+               ", too short for the head and page table of a book (at least " +
+               std::to_string(PAGE_OFFSETS_OFFSET + 4) + ")";
     }
-    return bytes;
+    if (file.storedPageCount < 1) {
+        return "its page count is " + std::to_string(file.storedPageCount) + "; a book has 1 to " +
+               std::to_string(MAX_PAGES) + " pages";
+    }
+    if (file.fileSize < PAGE_OFFSETS_OFFSET + 4 * static_cast<int64_t>(file.pages.size()))
+        return "the file ends inside its page table";
+    for (size_t k = 0; k < file.pages.size(); ++k) {
+        int32_t offset = file.pages[k].offset;
+        if (offset < 0 || offset >= file.fileSize) {
+            return "the page table puts page " + std::to_string(k) + " at " +
+                   std::to_string(offset) + ", outside the file of " +
+                   pack::counted(file.fileSize, "byte");
+        }
+    }
+    return std::nullopt;
 }
 
 BookFile readBookFile(const std::string& path) {
     std::vector<uint8_t> bytes = readFileBytes(path);
-    return readBook(bytes);
+    BookFile file = readBook(bytes);
+    if (std::optional<std::string> reason = notABook(file))
+        throw std::runtime_error(path + ": not a book file: " + *reason);
+    return file;
 }
 
 std::optional<int64_t> fileTimeOf(const std::string& path) {

@@ -44,11 +44,20 @@ struct BookFile {
 
 BookFile readBook(std::span<const uint8_t> bytes);
 
-// The whole file; throws std::runtime_error naming the file when it cannot be
-// read.
+// Far above any book: twenty full pages are some 6.2 MB.
+constexpr size_t MAX_BOOK_FILE_BYTES = 64u << 20;
+
+// The whole file, of at most MAX_BOOK_FILE_BYTES; throws std::runtime_error
+// naming the file when it cannot be read.
 std::vector<uint8_t> readFileBytes(const std::string& path);
 
-// readBook of the file at path; throws std::runtime_error naming the file.
+// Why file cannot be a book at all (too short for the head and the page
+// table, no page, or a page table pointing outside the file); nullopt for a
+// book, damaged or not.
+std::optional<std::string> notABook(const BookFile& file);
+
+// readBook of the file at path; throws std::runtime_error naming the file,
+// also "PATH: not a book file: why" for a file notABook refuses.
 BookFile readBookFile(const std::string& path);
 
 // readBookFile for a command: nullopt after saying on standard error why the

@@ -75,8 +75,9 @@ class Unpacker {
         std::filesystem::create_directories(folder_ + "/pages");
         writePsf2(folder_ + "/font.psf", book_.font, characters_);
         writeResources();
-        manifest_ << "# Taken apart by folio-pack unpack from " << options_.sourceName
-                  << ".\n# folio-pack build " << MANIFEST_NAME
+        manifest_ << "# Taken apart by folio-pack unpack from "
+                  << escaped(options_.sourceName, false) << ".\n# folio-pack build "
+                  << MANIFEST_NAME
                   << (options_.plain ? " makes the book again, its colours made afresh"
                                      : " makes the same book again")
                   << ".\n\n[book]\nfont = \"font.psf\"\n"
@@ -158,6 +159,20 @@ class Unpacker {
         return out;
     }
 
+    // True when build makes these bytes from a 'text' again: every 13 with a
+    // 10 after it, every 10 after a 13, and not empty.
+    static bool sayableAsText(const std::vector<uint8_t>& text) {
+        if (text.empty())
+            return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            bool pairStart = text[i] == 13 && i + 1 < text.size() && text[i + 1] == 10;
+            bool pairEnd = text[i] == 10 && i > 0 && text[i - 1] == 13;
+            if ((text[i] == 13 && !pairStart) || (text[i] == 10 && !pairEnd))
+                return false;
+        }
+        return true;
+    }
+
     std::string targetOf(int k, size_t i, const book::HotspotEntry& h) {
         int pageCount = static_cast<int>(book_.pages.size());
         int shows = effectiveTarget(h.target, pageCount);
@@ -181,7 +196,15 @@ class Unpacker {
             png::writeIndexed(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette);
             manifest_ << "shade_tables = \"pages/" << id << "-shades.png\"\n";
         }
-        if (page.text) {
+        if (page.text && !options_.plain && !sayableAsText(*page.text)) {
+            manifest_ << "# The text's bytes, since 'text' cannot say them: "
+                      << (page.text->empty() ? "an empty text, which is not \"no text\""
+                                             : "line ends other than 13, 10")
+                      << ".\ntext_bytes = [";
+            for (size_t i = 0; i < page.text->size(); ++i)
+                manifest_ << (i == 0 ? "" : ", ") << static_cast<int>((*page.text)[i]);
+            manifest_ << "]\n";
+        } else if (page.text) {
             if (page.text->empty()) {
                 note("page " + std::to_string(k) +
                      ": an empty text is written by build as no text (" + std::to_string(NO_TEXT) +

@@ -6,6 +6,7 @@
 
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
@@ -18,23 +19,17 @@ int checkCommand(Arguments args) {
         "  exit status 1 when there is an error, 0 otherwise\n"
         "  --json     the findings as JSON (docs/inspect-json.md)\n"
         "  --strict   exit status 1 for a warning too\n";
-    auto line = inspect::parseCommandLine(args, "check DATA [--json] [--strict]", HELP, {},
-                                          {"--json", "--strict"}, 1);
-    if (!line) {
-        return 2;
+    auto opened = inspect::openBookCommand(args, "check DATA [--json] [--strict]", HELP,
+                                           {"--json", "--strict"});
+    if (const int* status = std::get_if<int>(&opened)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    const std::string& path = line->positional[0];
-    std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(path);
-    if (!read) {
-        return 1;
-    }
-    const inspect::BookFile& file = *read;
+    const inspect::BookCommand& command = std::get<inspect::BookCommand>(opened);
+    const inspect::BookFile& file = command.file;
+    const std::string& path = command.path();
     std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
-    bool fails = line->has("--strict") ? !findings.empty() : inspect::errorsAmong(findings);
-    if (line->has("--json")) {
+    bool fails = command.line.has("--strict") ? !findings.empty() : inspect::errorsAmong(findings);
+    if (command.line.has("--json")) {
         nlohmann::ordered_json out;
         out["schema"] = inspect::JSON_SCHEMA_VERSION;
         out["file"] = path;

@@ -7,6 +7,7 @@
 
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/text_view.h"
@@ -57,18 +58,11 @@ int graphCommand(Arguments args) {
     static constexpr const char HELP[] =
         "  writes the book's pages and their links as a Graphviz DOT graph on standard\n"
         "  output (dot -Tsvg draws it); pages no link reaches are marked\n";
-    auto line = inspect::parseCommandLine(args, "graph DATA", HELP, {}, {}, 1);
-    if (!line) {
-        return 2;
+    auto opened = inspect::openBookCommand(args, "graph DATA", HELP, {});
+    if (const int* status = std::get_if<int>(&opened)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(line->positional[0]);
-    if (!read) {
-        return 1;
-    }
-    const inspect::BookFile& file = *read;
+    const inspect::BookFile& file = std::get<inspect::BookCommand>(opened).file;
     const book::Book& book = file.book;
     int pageCount = static_cast<int>(book.pages.size());
     std::vector<bool> reached = inspect::reachablePages(book);

@@ -3,7 +3,9 @@
 #include <string>
 
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
@@ -43,7 +45,8 @@ void printPage(const inspect::BookFile& file, size_t k) {
         std::printf("  text: none\n");
     } else {
         inspect::TextView view = inspect::viewText(*page.text);
-        std::printf("  text: %zu bytes, %zu rows\n", page.text->size(), view.lines.size());
+        std::printf("  text: %s, %s\n", pack::counted(page.text->size(), "byte").c_str(),
+                    pack::counted(view.lines.size(), "row").c_str());
         for (const std::string& line : view.lines) {
             std::printf("    | %s\n", line.c_str());
         }
@@ -88,28 +91,22 @@ int inspectCommand(Arguments args) {
     static constexpr const char HELP[] =
         "  shows what a book holds, page by page: text, hotspots, palette use\n"
         "  --json   the same as JSON (docs/inspect-json.md)\n";
-    auto line = inspect::parseCommandLine(args, "inspect DATA [--json]", HELP, {}, {"--json"}, 1);
-    if (!line) {
-        return 2;
+    auto opened = inspect::openBookCommand(args, "inspect DATA [--json]", HELP, {"--json"});
+    if (const int* status = std::get_if<int>(&opened)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    const std::string& path = line->positional[0];
-    std::optional<inspect::BookFile> read = inspect::readBookFileForCommand(path);
-    if (!read) {
-        return 1;
-    }
-    const inspect::BookFile& file = *read;
-    if (line->has("--json")) {
+    const inspect::BookCommand& command = std::get<inspect::BookCommand>(opened);
+    const inspect::BookFile& file = command.file;
+    const std::string& path = command.path();
+    if (command.line.has("--json")) {
         std::string text =
             inspect::bookJson(file, path)
                 .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         std::printf("%s\n", text.c_str());
         return 0;
     }
-    std::printf("%s: %lld bytes, page count %d\n", path.c_str(),
-                static_cast<long long>(file.fileSize), file.storedPageCount);
+    std::printf("%s: %s, page count %d\n", path.c_str(),
+                pack::counted(file.fileSize, "byte").c_str(), file.storedPageCount);
     std::printf("page offsets:");
     for (const inspect::PageRecord& record : file.pages) {
         std::printf(" %d", record.offset);

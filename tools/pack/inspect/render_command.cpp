@@ -5,6 +5,7 @@
 
 #include "content/layout.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/viewer_pages.h"
 #include "tools/png/png_image.h"
@@ -35,6 +36,9 @@ int renderCommand(Arguments args) {
         return 2;
     }
     try {
+        // Refuses what cannot be a book, and a file too large to be one,
+        // before the virtual PC is started on it.
+        inspect::readBookFile(line->positional[0]);
         inspect::ViewerPages viewer(line->positional[0]);
         if (page < 0 || page >= viewer.pageCount()) {
             std::fprintf(stderr, "folio-pack: %s has pages 0 to %d; there is no page %d\n",

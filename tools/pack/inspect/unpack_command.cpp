@@ -6,6 +6,7 @@
 
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
 #include "tools/pack/inspect/command_line.h"
@@ -63,8 +64,8 @@ int unpackCommand(Arguments args) {
         for (const std::string& n : notes) {
             std::fprintf(stderr, "folio-pack: note: %s\n", n.c_str());
         }
-        std::printf("unpacked %s into %s: %zu pages\n", path.c_str(), folder->c_str(),
-                    file.book.pages.size());
+        std::printf("unpacked %s into %s: %s\n", path.c_str(), folder->c_str(),
+                    counted(static_cast<int64_t>(file.book.pages.size()), "page").c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folio-pack: %s\n", e.what());
         return 1;
