@@ -1,15 +1,19 @@
 #include "host/options.h"
 
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <string_view>
+
+#include "content/layout.h"
 
 namespace host {
 
 const char USAGE_TEXT[] =
     "usage: folio [OPTIONS] [BOOK]\n"
     "  BOOK                the folder that holds the book's file \"data\", or that\n"
-    "                      file (default: the current folder); the viewer runs there\n"
+    "                      file (default: the current folder); the viewer runs in\n"
+    "                      the folder\n"
     "  --headless          no window\n"
     "  --clock real|virtual   virtual only with --headless; default real\n"
     "  --script FILE       drive mouse and keyboard from FILE (commands below)\n"
@@ -101,6 +105,18 @@ std::optional<uint32_t> parseMemorySize(const std::string& text) {
         return std::nullopt;
     }
     return static_cast<uint32_t>(*count * unit);
+}
+
+std::optional<std::string> bookFolder(const std::string& book) {
+    std::error_code error;
+    if (std::filesystem::is_directory(book, error)) {
+        return book;
+    }
+    const std::filesystem::path path = book;
+    if (path.filename() == DATA_FILE_NAME && std::filesystem::is_regular_file(path, error)) {
+        return path.has_parent_path() ? path.parent_path().string() : std::string(".");
+    }
+    return std::nullopt;
 }
 
 namespace {

@@ -14,7 +14,7 @@ namespace host {
 enum class ClockChoice { real, virtual_ };
 
 struct Options {
-    std::string book = ".";  // the folder that holds "data", or that file itself
+    std::string book = ".";  // the folder that holds "data", or that file
     bool headless = false;
     ClockChoice clock = ClockChoice::real;
     std::optional<std::string> script;
@@ -44,6 +44,11 @@ using ParsedCommandLine = std::variant<Options, ShowHelp, ShowVersion, UsageErro
 // line is checked here; whether BOOK is a folder is checked on the file
 // system by the caller.
 ParsedCommandLine parseOptions(const std::vector<std::string>& args);
+
+// The folder the viewer runs in for BOOK: BOOK itself when it is a folder,
+// the folder of a file named "data" when BOOK is that file; nullopt for
+// anything else.
+std::optional<std::string> bookFolder(const std::string& book);
 
 // "600K", "64M" or a plain number of bytes; nullopt when malformed or over
 // what 32 bits hold.

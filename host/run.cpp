@@ -23,24 +23,14 @@ namespace {
 
 constexpr int USAGE_STATUS = 2;
 
-// BOOK as the folder the viewer runs in: a file named "data" (what a file
-// manager hands over) stands for its folder. What is wrong, if anything.
-std::optional<std::string> resolveBook(std::string& book) {
-    namespace fs = std::filesystem;
+// Why BOOK is neither a folder nor a file named "data" (bookFolder).
+std::string whyNoBook(const std::string& book) {
     std::error_code error;
-    fs::file_status status = fs::status(book, error);
-    if (status.type() == fs::file_type::not_found) {
+    std::filesystem::file_status status = std::filesystem::status(book, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
         return book + " does not exist (BOOK is a book's folder or its file \"data\")";
     }
-    if (fs::is_directory(status)) {
-        return std::nullopt;
-    }
-    if (fs::path(book).filename() == DATA_FILE_NAME) {
-        fs::path folder = fs::path(book).parent_path();
-        book = folder.empty() ? "." : folder.string();
-        return std::nullopt;
-    }
-    if (error) {
+    if (status.type() == std::filesystem::file_type::none && error) {
         return book + ": " + error.message();
     }
     return book + " is neither a folder nor a file named \"data\" (BOOK is a book's folder or " +
@@ -70,9 +60,11 @@ int runFolio(const std::vector<std::string>& args) {
     }
     Options options = std::get<Options>(parsed);
 
-    if (std::optional<std::string> problem = resolveBook(options.book)) {
-        return usageError(*problem);
+    std::optional<std::string> folder = bookFolder(options.book);
+    if (!folder) {
+        return usageError(whyNoBook(options.book));
     }
+    options.book = *folder;
     if (std::error_code error;
         options.shots && !std::filesystem::is_directory(*options.shots, error)) {
         return usageError("--shots " + *options.shots + " is not a folder");

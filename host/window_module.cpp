@@ -27,8 +27,10 @@ std::filesystem::path executableFolder() {
 
 int runWindow(Session& session) {
     std::string problem;
-    for (const std::filesystem::path& folder :
-         {executableFolder(), std::filesystem::path(FOLIO_MODULE_DIR)}) {
+    const std::filesystem::path beside = executableFolder();
+    const std::filesystem::path installed =
+        beside.empty() ? beside : (beside / FOLIO_MODULE_FROM_BIN).lexically_normal();
+    for (const std::filesystem::path& folder : {beside, installed}) {
         const std::filesystem::path module = folder / MODULE_FILE;
         std::error_code error;
         if (folder.empty() || !std::filesystem::exists(module, error)) {
@@ -48,7 +50,7 @@ int runWindow(Session& session) {
         return entry(session);
     }
     if (problem.empty()) {
-        problem = std::string("no ") + MODULE_FILE + " beside folio or in " + FOLIO_MODULE_DIR;
+        problem = std::string("no ") + MODULE_FILE + " beside folio or in " + installed.string();
     }
     std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n", problem.c_str());
     return NO_WINDOW_STATUS;

@@ -8,6 +8,12 @@
 #include "platform/interval_timer.h"
 #include "platform/state.h"
 
+// sigevent(7) names the thread of SIGEV_THREAD_ID sigev_notify_thread_id; C
+// libraries older than that name keep the field only under its inner name.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
 namespace platform {
 namespace {
 
@@ -77,7 +83,7 @@ void startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread) {
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = tickSignal();
-    event._sigev_un._tid = thread;
+    event.sigev_notify_thread_id = thread;
     if (timer_create(CLOCK_MONOTONIC, &event, &tick.timer) != 0) {
         return;  // no timer: the machine runs without ticks
     }

@@ -38,8 +38,10 @@ uint8_t* windowAt(const VideoAdapter& video, uint8_t position) {
 
 // Points the window at a position: one store, as an adapter's window register
 // takes one write. Guarded builds also move the accessible stretch of the
-// program's view (mprotect is async-signal-safe); the main flow keeps the tick
-// out meanwhile, so that protection and position agree.
+// program's view, in the tick interrupt too: mprotect is not on POSIX's list
+// of async-signal-safe functions, and this relies on Linux, where it is a
+// plain system call that touches no state of the C library. The main flow
+// keeps the tick out meanwhile, so that protection and position agree.
 void moveWindow(VideoAdapter& video, uint8_t position) {
     if constexpr (!DISPLAY_WINDOW_GUARDED) {
         video.windowPosition.store(position, std::memory_order_relaxed);

@@ -1,6 +1,9 @@
-// Figures from repeated benchmark runs: each benchmark's median wall time and
-// its range over the repetitions, and the ratios of chosen benchmarks to a
-// floor measured in the same run. Every benchmark registered through `add`
+// Figures from repeated benchmark runs: each benchmark's median time and its
+// range over the repetitions, and the ratios of chosen benchmarks to a floor
+// measured in the same run. The time is the thread's processor time, which
+// a machine shared with other work inflates far less than wall time; every
+// benchmark here runs on one thread and never sleeps, so on a quiet machine
+// the two agree. Every benchmark registered through `add`
 // runs REPETITIONS times and reports only its median, minimum and maximum.
 #pragma once
 
@@ -47,7 +50,7 @@ class Reporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const double ns =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             Figure& figure = figures_[run.run_name.function_name + run.run_name.args];
             if (run.aggregate_name == "median") {
                 figure.medianNs = ns;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "app/frame_buffers.h"
@@ -139,6 +141,26 @@ TEST(BookReader, AgreesWithTheViewersLoadersOnFaultyBooks) {
             inspect_test::expectSamePage(viewerPage(k), expected);
         }
     }
+}
+
+// A file far larger than any book is refused, not read whole.
+TEST(BookReader, RefusesAFileLargerThanAnyBookUnread) {
+    std::string folder = inspect_test::freshFolder("large");
+    std::string path = folder + "/large";
+    std::filesystem::resize_file(
+        [&] {
+            std::ofstream(path, std::ios::binary).put('x');
+            return path;
+        }(),
+        inspect::MAX_BOOK_FILE_BYTES + 1);  // sparse: no disk taken
+    try {
+        inspect::readBookFile(path);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("too large for a book file"), std::string::npos)
+            << e.what();
+    }
+    std::filesystem::remove(path);
 }
 
 }  // namespace

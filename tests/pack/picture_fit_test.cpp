@@ -170,5 +170,37 @@ TEST(PictureFit, ABuildFitsAndLaysTransparencyOverTheBackgroundWithANote) {
     EXPECT_EQ(notRed, 0);
 }
 
+// The reader takes bytes in memory as a file, and refuses a header that asks
+// for more pixels than any use allows before it takes memory for them.
+TEST(PngReading, TakesBytesInMemoryAndRefusesAHugeHeaderUndecoded) {
+    png::Image small = picture(3, 2, [](uint32_t x, uint32_t y) -> Colour {
+        return {static_cast<uint8_t>(x * 80), static_cast<uint8_t>(y * 90), 7, 255};
+    });
+    std::vector<uint8_t> bytes = png::encodeRgba(3, 2, small.rgba, "small");
+    png::Image decoded = png::decode(bytes, "small");
+    EXPECT_EQ(decoded.width, 3u);
+    EXPECT_EQ(decoded.height, 2u);
+    EXPECT_EQ(decoded.rgba, small.rgba);
+
+    std::vector<uint32_t> seen;
+    png::SizeCheck note = [&](uint32_t w, uint32_t h) { seen = {w, h}; };
+    std::string huge = test::pngHeaderOnly(20000, 20000);
+    try {
+        png::decode(std::span(reinterpret_cast<const uint8_t*>(huge.data()), huge.size()), "huge",
+                    note);
+        ADD_FAILURE() << "decoded";
+    } catch (const png::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("huge: the picture is 20000 x 20000, more than"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(seen, (std::vector<uint32_t>{20000, 20000}));
+    // Cut short, or not a PNG at all: an error, never a crash.
+    for (size_t keep : {size_t{0}, size_t{8}, size_t{20}, bytes.size() - 3}) {
+        SCOPED_TRACE(keep);
+        EXPECT_THROW(png::decode(std::span(bytes.data(), keep), "cut"), png::Error);
+    }
+}
+
 }  // namespace
 }  // namespace pack

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,19 @@ book::Book buildTour() {
     return buildBook(readManifest((TOUR / "book.toml").string()), BuildOptions{});
 }
 
+// The generator draws with the C library's sin and hypot, whose last bit may
+// differ from one library or machine to another: a component may come out a
+// level or two away from the committed one, never more.
+constexpr int DRAWING_TOLERANCE = 2;
+
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    }
+    return largest;
+}
+
 TEST(SampleBook, ThePicturesInTheRepositoryAreTheGeneratorsOwn) {
     test::ScratchFolder dir;
     ASSERT_EQ(runQuietly(std::string(TOUR_PICTURES_EXECUTABLE) + " " + dir.path().string()), 0);
@@ -34,7 +48,9 @@ TEST(SampleBook, ThePicturesInTheRepositoryAreTheGeneratorsOwn) {
         SCOPED_TRACE(entry.path().filename().string());
         png::Image committed = png::read(entry.path().string());
         png::Image drawn = png::read(dir.file(entry.path().filename().string()));
-        EXPECT_EQ(committed.rgba, drawn.rgba);
+        ASSERT_EQ(committed.rgba.size(), drawn.rgba.size());
+        EXPECT_LE(largestDifference(committed.rgba, drawn.rgba), DRAWING_TOLERANCE);
+        // Indexed pictures are drawn in whole numbers only.
         EXPECT_EQ(committed.indices, drawn.indices);
         ++compared;
     }

@@ -132,6 +132,31 @@ TEST(TextEncoder, TextMustKeepToTheGridAndThePageLimit) {
     }
 }
 
+// A tab is spaces to the next multiple of 8 columns, counted from the line's
+// start; it counts against the grid like the spaces it becomes.
+TEST(TextEncoder, TabsGoToTheNextMultipleOfEightColumns) {
+    test::ScratchFolder dir;
+    PsfFont font = readPsfFont(test::writeAsciiFont(dir.path()));
+    TextEncoder encoder(font, "test");
+    auto spaces = [](int n) { return std::vector<uint8_t>(static_cast<size_t>(n), ' '); };
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    EXPECT_EQ(encoder.encodeText("a\tb"), join({{'a'}, spaces(7), {'b'}}));
+    EXPECT_EQ(encoder.encodeText("\t"), spaces(8));
+    EXPECT_EQ(encoder.encodeText("1234567\tx\n12345678\tx"),
+              join({{'1', '2', '3', '4', '5', '6', '7', ' ', 'x', 13, 10},
+                    {'1', '2', '3', '4', '5', '6', '7', '8'},
+                    spaces(8),
+                    {'x'}}));
+    // Ten tabs fill the 80 columns exactly; one more character is past them.
+    EXPECT_EQ(encoder.encodeText(std::string(10, '\t')).size(), 80u);
+    EXPECT_THROW(encoder.encodeText(std::string(10, '\t') + "x"), TextError);
+}
+
 TEST(TextEncoder, LabelsAreOneLineOfAtMostMaxLabelCharacters) {
     test::ScratchFolder dir;
     PsfFont font = readPsfFont(test::writeAsciiFont(dir.path()));

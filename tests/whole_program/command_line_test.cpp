@@ -27,6 +27,7 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         {{"--headless", work + "/nowhere"}, "nowhere does not exist"},
         {{"--headless", work + "/not-a-folder"},
          "not-a-folder is neither a folder nor a file named \"data\""},
+        {{"--headless", work + "/nowhere/data"}, "nowhere/data does not exist"},
         {{"--headless", "--script", work + "/no-script", work},
          "no-script cannot be read: No such file or directory"},
         {{"--headless", "--script", work, work}, "is a folder, not a script"},

@@ -91,6 +91,31 @@ TEST(NormalRun, ScriptFollowsALinkAndSnapshotsShowEachPage) {
     }
 }
 
+// BOOK is the book's folder or its file "data"; either way the viewer runs in
+// the folder and shows the book.
+TEST(NormalRun, BookIsTheFolderOrItsDataFile) {
+    std::string work = test_books::makeFolder("book-forms");
+    std::filesystem::create_directories(work + "/book");
+    test_books::writeBook(work + "/book", test_books::twoPageBook());
+    std::ofstream(work + "/script") << "wait 2\nsnapshot shot.png\n";
+    std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    const std::string books[] = {"book", "book/data", work + "/book/data", "book/./data"};
+    for (const std::string& book : books) {
+        SCOPED_TRACE(book);
+        std::filesystem::remove("shot.png");
+        folio_process::Result result = folio_process::run(
+            {"--headless", "--clock", "virtual", "--script", "script", book}, work);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        ASSERT_TRUE(std::filesystem::exists("shot.png"));
+        EXPECT_EQ(pixel(png::read("shot.png"), test_books::PROBE_X, test_books::PROBE_Y),
+                  onScreen(test_books::PAGE0_COLOUR));
+    }
+    std::filesystem::current_path(started);
+    std::filesystem::remove_all(work);
+}
+
 // The script goes on and the viewer ends through its own path, but folio's
 // status says that a snapshot is missing: a folder in its place, or the book.
 TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {

@@ -43,14 +43,22 @@ std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, const st
     int flags = ::fcntl(file.fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+    auto tooLarge = [&] {
+        return Error(path + ": too large for " + what + " (more than " + std::to_string(maxBytes) +
+                     " bytes)");
+    };
+    // A regular file says its size: one too large is not read at all.
+    struct stat status {};
+    if (::fstat(file.fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<uint64_t>(status.st_size) > maxBytes) {
+        throw tooLarge();
+    }
     std::vector<uint8_t> bytes;
     size_t chunk = 65536;
     for (;;) {
         size_t have = bytes.size();
-        if (have > maxBytes) {
-            throw Error(path + ": too large for " + what + " (more than " +
-                        std::to_string(maxBytes) + " bytes)");
-        }
+        if (have > maxBytes)
+            throw tooLarge();
         bytes.resize(have + chunk);
         ssize_t got = ::read(file.fd, bytes.data() + have, chunk);
         if (got < 0) {

@@ -241,9 +241,59 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
     }
 }
 
+// The memory the pictures being made may hold together. Pictures decode on
+// every core at once; a few large photographs to fit would otherwise take
+// gigabytes between them.
+class PictureMemory {
+  public:
+    // What a picture of this many pixels holds while it is made: its RGBA,
+    // the premultiplied copy the scaler reads, the screen.
+    static uint64_t forPixels(uint64_t pixels) { return pixels * 8 + PICTURE_SIZE * 8; }
+
+    // Waits until bytes fit beside what others hold; a picture larger than
+    // the whole budget waits until it is alone.
+    void take(uint64_t bytes) {
+        std::unique_lock lock(mutex_);
+        freed_.wait(lock, [&] { return held_ == 0 || held_ + bytes <= BUDGET; });
+        held_ += bytes;
+    }
+    void give(uint64_t bytes) {
+        std::lock_guard lock(mutex_);
+        held_ -= bytes;
+        freed_.notify_all();
+    }
+
+  private:
+    static constexpr uint64_t BUDGET = uint64_t{1} << 30;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    uint64_t held_ = 0;
+};
+
+// Gives back what a picture took when it is done, however it ends.
+class PictureMemoryHeld {
+  public:
+    explicit PictureMemoryHeld(PictureMemory& memory) : memory_(memory) {}
+    ~PictureMemoryHeld() {
+        if (bytes_ > 0)
+            memory_.give(bytes_);
+    }
+    PictureMemoryHeld(const PictureMemoryHeld&) = delete;
+    PictureMemoryHeld& operator=(const PictureMemoryHeld&) = delete;
+    void take(uint64_t bytes) {
+        memory_.take(bytes);
+        bytes_ = bytes;
+    }
+
+  private:
+    PictureMemory& memory_;
+    uint64_t bytes_ = 0;
+};
+
 // Returns what the page's note says, if anything.
 std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither,
-                        book::Page& made) {
+                        PictureMemory& memory, book::Page& made) {
+    PictureMemoryHeld held(memory);
     const std::string path = m.resolve(page.picture.value);
     const Fit fit = m.exact ? Fit::exact : page.fit.value_or(m.fit);
     const Rgb8 background = page.background.value_or(m.background);
@@ -262,6 +312,7 @@ std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither
                              " pixels; a page's picture may have at most " +
                              std::to_string(MAX_FITTED_PIXELS) + " before it is fitted");
         }
+        held.take(PictureMemory::forPixels(uint64_t{w} * h));
     };
     png::Image image = readPicture(m, page.picture, "picture", check);
     std::string note;
@@ -306,6 +357,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
     std::vector<bool> finished(count, false);
     std::mutex mutex;
     std::condition_variable ready;
+    PictureMemory memory;
     size_t next = 0;
     auto work = [&] {
         for (;;) {
@@ -318,7 +370,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             }
             std::exception_ptr failure;
             try {
-                notes[k] = makePicture(m, m.pages[k], options.dither, out.pages[k]);
+                notes[k] = makePicture(m, m.pages[k], options.dither, memory, out.pages[k]);
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -51,12 +51,17 @@ class Reader {
 
     // A file name: the system ends a name at a NUL, so one holding it would
     // name another file.
+    void checkPath(const Located& path, const char* key) const {
+        if (path.value.find('\0') != std::string::npos)
+            fail(path.line, std::string("'") + key + "' holds a NUL character (\\u0000)");
+        if (path.value.empty())
+            fail(path.line, std::string("'") + key + "' is empty");
+    }
+
     std::optional<Located> optionalPath(const toml::table& table, const char* key) const {
         std::optional<Located> path = optionalString(table, key);
-        if (path && path->value.find('\0') != std::string::npos)
-            fail(path->line, std::string("'") + key + "' holds a NUL character (\\u0000)");
-        if (path && path->value.empty())
-            fail(path->line, std::string("'") + key + "' is empty");
+        if (path)
+            checkPath(*path, key);
         return path;
     }
 
@@ -196,8 +201,7 @@ class Reader {
                   "[[page]]");
         p.id = requiredString(*table, "id", p.line, "a page");
         p.picture = requiredString(*table, "picture", p.line, "a page");
-        if (p.picture.value.find('\0') != std::string::npos)
-            fail(p.picture.line, "'picture' holds a NUL character (\\u0000)");
+        checkPath(p.picture, "picture");
         p.shadeTables = optionalPath(*table, "shade_tables");
         p.fit = optionalFit(*table);
         p.background = optionalColour(*table, "background");
@@ -345,8 +349,8 @@ Manifest parseManifest(const std::string& source, const std::string& path) {
             opened = unclosedStringLine(source);
         if (opened) {
             what =
-                "the string that starts here is not closed: end it with the quote it starts "
-                "with, on the same line (\"\"\" or \'\'\' for text of several lines) (" +
+                "the string that starts here is not closed: end it with the quotes it starts "
+                "with (\" or \' on the same line; \"\"\" or \'\'\' for text of several lines) (" +
                 what + ")";
             line = *opened;
         }

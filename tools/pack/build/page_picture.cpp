@@ -99,7 +99,8 @@ struct LiqResultFree {
 };
 
 void quantize(const png::Image& image, bool dither, PagePicture& out) {
-    // Pages are opaque: whatever is see-through shows black.
+    // Pages are opaque. A build lays transparency over the page's background
+    // first (picture_fit.h); what is still see-through here shows black.
     std::vector<uint8_t> rgba(image.rgba);
     for (size_t p = 0; p < rgba.size(); p += 4) {
         unsigned alpha = rgba[p + 3];
