@@ -1,6 +1,6 @@
-# What `cmake --install` puts where: the two programs, their manual pages and
-# bash completions, the sample book, the desktop entry, its icon and the
-# AppStream metainfo.
+# What `cmake --install` puts where: the two programs and folio's window
+# module, their manual pages and bash completions, the sample book, the
+# desktop entry, its icon and the AppStream metainfo.
 #
 # The manual pages and the desktop entry name the sample book's folder. That
 # folder depends on the prefix of the install, which cpack chooses itself

@@ -38,7 +38,7 @@ void outPort(uint16_t port, uint8_t value) {
             break;
         case platform::TIMER_CHANNEL0_PORT:
             if (platform::timerChannel0Port(m->timer, value)) {
-                platform::setTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed));
+                m->ticks.timerReprogrammed(*m, m->timer.divisor.load(std::memory_order_relaxed));
             }
             break;
         case platform::TIMER_CONTROL_PORT:
@@ -65,7 +65,7 @@ uint8_t inPort(uint16_t port) {
     uint8_t value = 0xFF;  // an open bus reads all ones
     switch (port) {
         case platform::INPUT_STATUS_PORT:
-            value = platform::inputStatusPort(m->retrace);
+            value = platform::inputStatusPort(*m);
             break;
         default:
             break;

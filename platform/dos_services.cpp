@@ -17,29 +17,6 @@ bool keyWaiting(const KeyboardBuffer& keyboard) {
     return keyboard.count.load(std::memory_order_acquire) > 0;
 }
 
-// The idle wait of DOS 0Bh: sleeps until the next tick or key. The signals
-// are blocked from the test to the wait, and sigsuspend unblocks them
-// atomically, so a tick or key in between is never slept through.
-void waitForTickOrKey(Machine::State& m) {
-    sigset_t previous;
-    setMachineSignalsBlocked(true, &previous);
-    if (!keyWaiting(m.keyboard) && !m.processor.switchedOff.load(std::memory_order_relaxed)) {
-        {
-            std::lock_guard lock(m.processor.mutex);
-            m.processor.idle = true;
-            ++m.processor.idleEntries;
-        }
-        m.processor.idleOrEnd.notify_all();
-        sigset_t during = previous;
-        sigdelset(&during, tickSignal());
-        sigdelset(&during, wakeSignal());
-        sigsuspend(&during);
-        std::lock_guard lock(m.processor.mutex);
-        m.processor.idle = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 void writeAll(int fd, const char* text, size_t length) {
     while (length > 0) {
         const ssize_t n = write(fd, text, length);
@@ -103,7 +80,7 @@ bool inputStatus() {
     }
     platform::enterDosService(m->processor, 0x0B);
     if (!platform::keyWaiting(m->keyboard) && platform::onProcessorThread()) {
-        platform::waitForTickOrKey(*m);
+        m->ticks.waitForTickOrKey(*m);
         platform::checkPower(m->processor);
     }
     const bool waiting = platform::keyWaiting(m->keyboard);

@@ -17,6 +17,8 @@ struct RetraceClock {
 };
 
 void startRetraceClock(RetraceClock& retrace, Clock clock);
-uint8_t inputStatusPort(const RetraceClock& retrace);
+// A read outside the retrace waits for the next one through the machine's
+// tick back end.
+uint8_t inputStatusPort(Machine::State& m);
 
 }  // namespace platform

@@ -10,46 +10,40 @@ namespace platform {
 
 std::atomic<Machine::State*> currentMachine{nullptr};
 
-void blockMachineSignals() {
-    setMachineSignalsBlocked(true);
-}
-
 Machine::Machine(const Settings& settings) {
     if (currentMachine.load() != nullptr) {
         throw std::logic_error("only one Machine may exist at a time");
     }
-    // Before any thread of the machine starts: they all inherit the mask.
-    sigset_t creatorMask;
-    setMachineSignalsBlocked(true, &creatorMask);
-    state_ = std::make_unique<State>(settings);
+    state_ = std::make_unique<State>(settings, tickBackEnd(settings.ticks));
     State& m = *state_;
-    m.tick.creator = pthread_self();
-    m.tick.creatorMask = creatorMask;
     if (!openDisplayMemory(m.video)) {
         closeDisplayMemory(m.video);
-        pthread_sigmask(SIG_SETMASK, &creatorMask, nullptr);
         throw std::runtime_error("cannot set up the display memory");
     }
+    m.ticks.powerOn(m);
     m.video.vesaPresent = settings.vesaPresent;
     m.mouse.present = settings.mousePresent;
     startRetraceClock(m.retrace, settings.clock);
+    m.processor.clock = settings.clock;
     resetVectors(m.vectors);
     openDosDirectory(m.files, settings.directory);
     m.output.fd = settings.standardOutputFd;
     m.heap.limitBytes = settings.heapBytes;
-    m.processor.clock = settings.clock;
-    installTickSignal(m.tick);
     currentMachine.store(&m, std::memory_order_release);
 }
 
 Machine::~Machine() {
     State& m = *state_;
-    stopProcessor(m);
-    currentMachine.store(nullptr, std::memory_order_release);
-    if (pthread_equal(pthread_self(), m.tick.creator)) {
-        pthread_sigmask(SIG_SETMASK, &m.tick.creatorMask, nullptr);
+    bool started;
+    {
+        std::lock_guard lock(m.processor.mutex);
+        started = m.processor.started;
     }
-    removeTickSignal(m.tick);
+    if (started) {
+        m.ticks.stop(m);
+    }
+    currentMachine.store(nullptr, std::memory_order_release);
+    m.ticks.powerOff(m);
     closeDosFiles(m.files);
     releaseAllBlocks(m.heap);
     closeDisplayMemory(m.video);
@@ -60,8 +54,34 @@ const Settings& Machine::settings() const {
     return state_->settings;
 }
 
+namespace {
+
+void claimProcessor(Processor& processor) {
+    if (processor.started) {
+        throw std::logic_error("the machine runs one program only");
+    }
+    processor.started = true;
+}
+
+}  // namespace
+
 void Machine::start(Program program) {
-    startProcessor(*state_, program);
+    State& m = *state_;
+    std::lock_guard lock(m.processor.mutex);
+    claimProcessor(m.processor);
+    m.ticks.start(m, program);
+}
+
+int Machine::run(Program program) {
+    State& m = *state_;
+    if (m.settings.ticks != Ticks::cooperative) {
+        throw std::logic_error("only cooperative ticks run the program on the host's thread");
+    }
+    {
+        std::lock_guard lock(m.processor.mutex);
+        claimProcessor(m.processor);
+    }
+    return runCooperatively(m, program);
 }
 
 bool Machine::waitUntilIdle() {
@@ -91,13 +111,23 @@ void Machine::runTicks(int n) {
             return;
         }
         const uint64_t entries = p.idleEntries;
-        pthread_kill(p.handle, tickSignal());
+        state_->ticks.tickIdleProcessor(*state_);
         p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
     }
 }
 
 void Machine::switchToRealClock() {
-    platform::switchToRealClock(*state_);
+    if (state_->settings.ticks != Ticks::signal) {
+        throw std::logic_error("only signal ticks turn from the virtual clock to the real one");
+    }
+    Processor& p = state_->processor;
+    std::lock_guard lock(p.mutex);
+    if (p.clock == Clock::real) {
+        return;
+    }
+    p.clock = Clock::real;
+    state_->retrace.clock.store(Clock::real, std::memory_order_relaxed);
+    state_->ticks.clockTurnedReal(*state_);
 }
 
 bool Machine::hasEnded() const {
@@ -138,7 +168,7 @@ bool Machine::enterKey(uint16_t code) {
     Processor& p = state_->processor;
     std::lock_guard lock(p.mutex);
     if (p.started && !p.ended) {
-        pthread_kill(p.handle, wakeSignal());  // out of the idle wait
+        state_->ticks.keyEntered(*state_);  // out of the idle wait
     }
     return true;
 }
@@ -173,6 +203,10 @@ uint64_t Machine::displayGeneration() const {
     return platform::displayGeneration(state_->video);
 }
 
+uint64_t Machine::windowMoves() const {
+    return state_->video.windowMoves.load(std::memory_order_relaxed);
+}
+
 std::string Machine::standardOutput() const {
     std::lock_guard lock(state_->output.mutex);
     return state_->output.text;
@@ -191,7 +225,7 @@ double Machine::tickRate() const {
 }
 
 uint64_t Machine::ticksDelivered() const {
-    return state_->tick.delivered.load(std::memory_order_relaxed);
+    return state_->processor.ticksDelivered.load(std::memory_order_relaxed);
 }
 
 uint64_t Machine::endOfInterrupts() const {
@@ -218,16 +252,16 @@ std::optional<uint32_t> Machine::lastFileSeek() const {
     return static_cast<uint32_t>(offset);
 }
 
-uint32_t Machine::heapInUse() const {
-    return state_->heap.inUseBytes.load(std::memory_order_relaxed);
-}
-
 std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
     std::lock_guard lock(state_->heap.mutex);
     if (state_->heap.firstRefusedBytes == 0) {
         return std::nullopt;
     }
     return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal};
+}
+
+uint32_t Machine::heapInUse() const {
+    return state_->heap.inUseBytes.load(std::memory_order_relaxed);
 }
 
 }  // namespace platform

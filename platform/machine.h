@@ -19,6 +19,22 @@ enum class Clock {
     virtual_  // a tick is delivered only by runTicks, once the processor is idle
 };
 
+// How the timer tick reaches the program.
+enum class Ticks {
+    // A signal to the processor thread: the handler runs between any two steps.
+    signal,
+    // For hosts without signals or threads: a tick that has come due is
+    // delivered where the program waits for the machine (the keyboard-status
+    // service, the retrace wait), before the service answers.
+    cooperative
+};
+
+// How a machine with cooperative ticks waits on the host: returns once the
+// monotonic clock reaches untilNs (-1: no deadline) or input has arrived,
+// whichever comes first; returning early is harmless. Called on the
+// processor, where the program waits.
+using HostWait = void (*)(int64_t untilNs);
+
 struct Settings {
     bool vesaPresent = true;
     bool mousePresent = true;
@@ -33,6 +49,11 @@ struct Settings {
     // keepTrace keeps the lines in memory as well, for traceLines().
     int traceFd = -1;
     bool keepTrace = false;
+    Ticks ticks = Ticks::signal;
+    // Cooperative ticks only: the host's wait, for a host that runs the
+    // program on its own thread (Machine::run). When none is given, the
+    // machine waits on its own for runTicks, enterKey and the switch-off.
+    HostWait hostWait = nullptr;
 };
 
 // The program a machine runs: the main routine, whose result is the status.
@@ -52,11 +73,12 @@ struct ProgramExit {
 constexpr uint32_t DISPLAY_MEMORY_SIZE = 512 * 1024;
 constexpr int DAC_ENTRIES = 256;
 
-// Threads: the tick signal must reach the processor thread only. The
-// constructor blocks it (and the processor's wake signal) on the calling
-// thread, and every thread started afterwards inherits that mask; so construct
-// the Machine before starting any other thread, or block both signals there
-// yourself (blockMachineSignals()). Only one Machine exists at a time.
+// Threads, with signal ticks: the tick signal must reach the processor thread
+// only. The constructor blocks it (and the processor's wake signal) on the
+// calling thread, and every thread started afterwards inherits that mask; so
+// construct the Machine before starting any other thread, or block both
+// signals there yourself (blockMachineSignals()). Cooperative ticks use no
+// signals. Only one Machine exists at a time.
 //
 // Virtual clock: runTicks and waitUntilIdle wait for the processor to reach
 // the keyboard-status service; a program that never calls it never idles.
@@ -71,6 +93,11 @@ class Machine {
 
     // Starts the program on the processor thread. Once only.
     void start(Program program);
+    // Cooperative ticks only, instead of start(): runs the program on the
+    // calling thread, which becomes the processor, until it ends; its status
+    // (0..255), or -1 when switched off. The host's input reaches the machine
+    // from within Settings::hostWait (the host's event handlers).
+    int run(Program program);
 
     // Blocks until the processor waits for input in the keyboard-status
     // service, or the program has ended. False when it has ended.
@@ -85,6 +112,7 @@ class Machine {
     // on: the timer fires at the divisor's rate and retrace follows 60 Hz.
     // For a run that replays input at once and then goes on live. Once only;
     // nothing on a machine already real. settings() keeps the starting clock.
+    // Signal ticks only (throws std::logic_error otherwise).
     void switchToRealClock();
 
     bool hasEnded() const;
@@ -105,10 +133,14 @@ class Machine {
     uint16_t modeNumber() const;
     void copyDisplayMemory(uint8_t* out, uint32_t offset, uint32_t bytes) const;
     void copyDac(uint8_t out[DAC_ENTRIES * 3]) const;  // red, green, blue, 6-bit
-    // Bumps on every mode set and DAC write: a cheap hint that
-    // the screen may have changed. Read it before the DAC and the mode: what
-    // they show is then at least as new as the generation read.
+    // Bumps on every mode set and DAC write: a cheap hint that the screen may
+    // have changed. Read it before the DAC and the mode: what they show is
+    // then at least as new as the generation read.
     uint64_t displayGeneration() const;
+    // How often the program has moved the display window. It draws through
+    // the window, and moves it before it does: a change hints that display
+    // memory may have changed.
+    uint64_t windowMoves() const;
 
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;

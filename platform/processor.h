@@ -1,9 +1,9 @@
-// The processor: the thread the program runs on, its idle state in the
-// keyboard-status service and the end of the program.
+// The processor: where the program runs, its idle state in the
+// keyboard-status service and the end of the program. Shared by both tick
+// back ends.
 #pragma once
 
 #include <pthread.h>
-#include <signal.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -17,6 +17,7 @@
 namespace platform {
 
 struct Processor {
+    // The program's own thread under Machine::start; unused under run().
     std::thread thread;
     // The thread's handle, for the tick and wake signals: set by start()
     // under the mutex before any host call may signal it.
@@ -28,26 +29,41 @@ struct Processor {
     // Notified at the end only: a host thread waiting for the program's end
     // does not wake on the idle entry of every tick.
     std::condition_variable end;
+    // Cooperative ticks under start(): notified by runTicks, enterKey and the
+    // switch-off, for the processor waiting on its own.
+    std::condition_variable wake;
     bool started = false;
     bool idle = false;         // waiting in the keyboard-status service
     uint64_t idleEntries = 0;  // how often it began to wait
     bool ended = false;
     int exitStatus = -1;
-    pid_t threadId = 0;         // the kernel's id of the thread, once it has entered
-    Clock clock = Clock::real;  // in force: virtual turns real once
+    // The clock in force: the settings' at power-on; virtual turns real once
+    // (Machine::switchToRealClock).
+    Clock clock = Clock::real;
+    // Signal ticks: the kernel's id of the processor thread while it runs
+    // the program (0 before and after), for a timer aimed at it.
+    pid_t threadId = 0;
+    // Cooperative ticks, virtual clock: ticks asked for by runTicks and not
+    // yet delivered.
+    int ticksAsked = 0;
+    // Ticks that reached the handler: written by the tick interrupt, read by
+    // the host.
+    std::atomic<uint64_t> ticksDelivered{0};
     // Set by the destructor: the next service call unwinds the program.
     std::atomic<bool> switchedOff{false};
+    // Cooperative ticks, real clock: when the next tick is due (monotonic
+    // ns). The processor only.
+    int64_t nextTickNs = 0;
 };
 
-// Thrown by a service call once the machine is switched off; caught at the
-// processor thread's entry, never seen by the program's own catch clauses.
+// Thrown by a service call once the machine is switched off; caught where
+// the program was started, never seen by the program's own catch clauses.
 struct PowerOff {};
 
-// True on the processor thread (set at its entry).
+// True on the processor (set while the program runs on the thread).
 bool onProcessorThread();
-// True while the tick signal handler runs on this thread.
+// True while the tick interrupt's handler runs on this thread.
 bool inTickInterrupt();
-void setInTickInterrupt(bool inside);
 
 // Called on entry to every service: unwinds the program when switched off.
 void checkPower(Processor& processor);
@@ -59,10 +75,13 @@ void checkPower(Processor& processor);
 // which function on standard error and aborts the process.
 void enterDosService(Processor& processor, uint8_t function);
 
-void startProcessor(Machine::State& machine, Program program);
-// From a host thread: the clock becomes real from now on (once only).
-void switchToRealClock(Machine::State& machine);
-// Ends a program still running and joins the thread.
-void stopProcessor(Machine::State& machine);
+// Runs the program on the calling thread, which is the processor meanwhile;
+// its status, or -1 when switched off.
+int runProgram(Program program);
+// Records the end and wakes the host's waits.
+void recordEnd(Processor& processor, int status);
+// The tick interrupt: runs the handler at the INT 1Ch vector to completion.
+// Async-signal-safe.
+void runTickInterrupt(Machine::State& m);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/dac.h"
+#include "platform/display_memory.h"
 #include "platform/dos_files.h"
 #include "platform/dos_services.h"
 #include "platform/heap.h"
@@ -14,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/processor.h"
+#include "platform/tick_back_end.h"
 #include "platform/tick_signal.h"
 #include "platform/trace.h"
 #include "platform/video_bios.h"
@@ -21,10 +23,13 @@
 namespace platform {
 
 struct Machine::State {
-    explicit State(const Settings& machineSettings)
-        : settings(machineSettings), trace(machineSettings.traceFd, machineSettings.keepTrace) {}
+    State(const Settings& machineSettings, const TickBackEnd& tickBackEnd)
+        : settings(machineSettings),
+          ticks(tickBackEnd),
+          trace(machineSettings.traceFd, machineSettings.keepTrace) {}
 
     const Settings settings;
+    const TickBackEnd& ticks;
     Trace trace;
     VideoAdapter video;
     Dac dac;

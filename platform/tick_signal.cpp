@@ -23,14 +23,7 @@ void onTickSignal(int) {
     const int savedErrno = errno;
     Machine::State* m = machine();
     if (m != nullptr && onProcessorThread()) {
-        m->tick.delivered.fetch_add(1, std::memory_order_relaxed);
-        const pc::InterruptHandler handler =
-            m->vectors.offset[TICK_VECTOR].load(std::memory_order_relaxed);
-        if (handler != nullptr) {
-            setInTickInterrupt(true);
-            handler();
-            setInTickInterrupt(false);
-        }
+        runTickInterrupt(*m);
     }
     errno = savedErrno;
 }
@@ -53,21 +46,6 @@ timespec asTimespec(int64_t ns) {
 }
 
 }  // namespace
-
-int tickSignal() {
-    return SIGRTMIN + 2;
-}
-int wakeSignal() {
-    return SIGRTMIN + 3;
-}
-
-void setMachineSignalsBlocked(bool blocked, sigset_t* previous) {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, tickSignal());
-    sigaddset(&signals, wakeSignal());
-    pthread_sigmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &signals, previous);
-}
 
 void installTickSignal(TickSignal& tick) {
     install(tickSignal(), onTickSignal, &tick.previousTick);

@@ -11,10 +11,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace platform {
+#include "platform/machine_signals.h"
 
-int tickSignal();
-int wakeSignal();
+namespace platform {
 
 struct TickSignal {
     struct sigaction previousTick {};
@@ -27,8 +26,6 @@ struct TickSignal {
     // entry or when the clock turns real, under the processor's mutex.
     timer_t timer{};
     std::atomic<bool> timerArmed{false};
-    // Ticks that reached the handler: written by it, read by the host.
-    std::atomic<uint64_t> delivered{0};
 };
 
 void installTickSignal(TickSignal& tick);
@@ -39,8 +36,5 @@ void startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread);
 // From the timer ports; async-signal-safe.
 void setTickTimer(TickSignal& tick, uint16_t divisor);
 void stopTickTimer(TickSignal& tick);
-
-// Blocks or unblocks the tick and wake signals on the calling thread.
-void setMachineSignalsBlocked(bool blocked, sigset_t* previous = nullptr);
 
 }  // namespace platform

@@ -1,8 +1,8 @@
 #include "platform/trace.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/tick_signal.h"
+#include "platform/machine_signals.h"
 
 namespace platform {
 namespace {
@@ -174,7 +174,9 @@ Trace::Trace(int fd, bool keep) : enabled_(fd >= 0 || keep), fd_(fd), keep_(keep
         return;
     }
     ring_ = std::make_unique<TraceRecord[]>(RING_SIZE);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wakePipe_[0] = wakePipe_[1] = -1;
+    }
     writer_ = std::thread([this] {
         setMachineSignalsBlocked(true);  // the tick goes to the processor only
         pthread_setname_np(pthread_self(), "trace-writer");
@@ -189,8 +191,10 @@ Trace::~Trace() {
     stopping_.store(true);
     wakeWriter();
     writer_.join();
-    if (wakeFd_ >= 0) {
-        close(wakeFd_);
+    for (int end : wakePipe_) {
+        if (end >= 0) {
+            close(end);
+        }
     }
 }
 
@@ -213,10 +217,10 @@ void Trace::publish(TraceRecord& record, uint64_t index) {
 }
 
 void Trace::wakeWriter() {
-    uint64_t one = 1;
+    const char one = 1;
     int savedErrno = errno;
-    ssize_t written = write(wakeFd_, &one, sizeof one);
-    (void)written;  // a full counter already wakes the writer
+    ssize_t written = write(wakePipe_[1], &one, sizeof one);
+    (void)written;  // a full pipe already wakes the writer
     errno = savedErrno;
 }
 
@@ -320,12 +324,12 @@ void Trace::writerLoop() {
             nanosleep(&shortly, nullptr);
             continue;
         }
-        // The timeout only guards against a wake lost to a full counter.
-        pollfd wait{wakeFd_, POLLIN, 0};
+        // The timeout only guards against a wake lost to a full pipe.
+        pollfd wait{wakePipe_[0], POLLIN, 0};
         poll(&wait, 1, 200);
-        uint64_t count = 0;
-        ssize_t got = read(wakeFd_, &count, sizeof count);
-        (void)got;
+        char wakes[64];
+        while (read(wakePipe_[0], wakes, sizeof wakes) > 0) {
+        }
         writerSleeping_.store(false);
         // Let a burst gather, so that a busy program wakes the writer once a
         // millisecond rather than once a line.

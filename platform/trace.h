@@ -127,11 +127,11 @@ class Trace {
     // full) and by flush().
     std::atomic<uint64_t> tail_{0};
     // The writer is about to sleep: set by the writer, cleared by the recorder
-    // that wakes it through wakeFd_.
+    // that wakes it through wakePipe_.
     std::atomic<bool> writerSleeping_{false};
     std::atomic<bool> stopping_{false};
-    int wakeFd_ = -1;
-    std::mutex linesMutex_;  // guards lines_ and delivered_; writer and flush() only
+    int wakePipe_[2] = {-1, -1};  // read end, write end
+    std::mutex linesMutex_;       // guards lines_ and delivered_; writer and flush() only
     std::condition_variable written_;
     std::vector<std::string> lines_;
     uint64_t delivered_ = 0;  // records written out and kept

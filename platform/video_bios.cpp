@@ -1,15 +1,8 @@
 #include "platform/video_bios.h"
 
-#include <signal.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstring>
-
+#include "platform/display_memory.h"
 #include "platform/machine.h"
 #include "platform/processor.h"
-#include "platform/tick_signal.h"
 
 namespace platform {
 namespace {
@@ -18,48 +11,6 @@ constexpr uint16_t VESA_OK = 0x004F;
 constexpr uint16_t VESA_FAILED = 0x014F;
 constexpr uint16_t VESA_640X480X8 = 0x101;
 constexpr uint16_t VESA_MODE_NUMBER_BITS = 0x1FF;
-
-// Display memory is device memory: the host's copy may overlap the program's
-// drawing, as a monitor's scan-out does, and neither waits for the other. The
-// machine's own accesses through the whole mapping are relaxed atomics, so
-// that such an overlap is no data race.
-void clearDisplayMemory(VideoAdapter& video) {
-    auto* words = reinterpret_cast<uint64_t*>(video.memory);
-    for (uint32_t i = 0; i < DISPLAY_MEMORY_SIZE / sizeof(uint64_t); ++i) {
-        __atomic_store_n(words + i, uint64_t{0}, __ATOMIC_RELAXED);
-    }
-}
-
-constexpr int WINDOW_ACCESS = PROT_READ | PROT_WRITE;
-
-uint8_t* windowAt(const VideoAdapter& video, uint8_t position) {
-    return video.programView + static_cast<uint32_t>(position) * pc::DISPLAY_WINDOW_SIZE;
-}
-
-// Points the window at a position: one store, as an adapter's window register
-// takes one write. Guarded builds also move the accessible stretch of the
-// program's view, in the tick interrupt too: mprotect is not on POSIX's list
-// of async-signal-safe functions, and this relies on Linux, where it is a
-// plain system call that touches no state of the C library. The main flow
-// keeps the tick out meanwhile, so that protection and position agree.
-void moveWindow(VideoAdapter& video, uint8_t position) {
-    if constexpr (!DISPLAY_WINDOW_GUARDED) {
-        video.windowPosition.store(position, std::memory_order_relaxed);
-    } else {
-        sigset_t previous;
-        const bool mainFlow = onProcessorThread() && !inTickInterrupt();
-        if (mainFlow) {
-            setMachineSignalsBlocked(true, &previous);
-        }
-        const uint8_t old = video.windowPosition.load(std::memory_order_relaxed);
-        mprotect(windowAt(video, old), pc::DISPLAY_WINDOW_SIZE, PROT_NONE);
-        mprotect(windowAt(video, position), pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS);
-        video.windowPosition.store(position, std::memory_order_relaxed);
-        if (mainFlow) {
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        }
-    }
-}
 
 void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
@@ -94,6 +45,7 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
         case 0x05:  // BH=0: set window BL to position DX; only window A
             if (regs.bx == 0 && regs.dx < WINDOW_POSITIONS) {
                 moveWindow(video, static_cast<uint8_t>(regs.dx));
+                video.windowMoves.fetch_add(1, std::memory_order_relaxed);
                 regs.ax = VESA_OK;
             } else {
                 regs.ax = VESA_FAILED;
@@ -106,59 +58,6 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
 
 }  // namespace
 
-bool openDisplayMemory(VideoAdapter& video) {
-    video.memoryFd = memfd_create("folio-display-memory", MFD_CLOEXEC);
-    if (video.memoryFd < 0 || ftruncate(video.memoryFd, DISPLAY_MEMORY_SIZE) != 0) {
-        return false;
-    }
-    void* whole = mmap(nullptr, DISPLAY_MEMORY_SIZE, WINDOW_ACCESS, MAP_SHARED, video.memoryFd, 0);
-    void* program =
-        mmap(nullptr, DISPLAY_MEMORY_SIZE, DISPLAY_WINDOW_GUARDED ? PROT_NONE : WINDOW_ACCESS,
-             MAP_SHARED, video.memoryFd, 0);
-    if (whole == MAP_FAILED || program == MAP_FAILED) {
-        return false;
-    }
-    video.memory = static_cast<uint8_t*>(whole);
-    video.programView = static_cast<uint8_t*>(program);
-    // The window starts at position 0.
-    return !DISPLAY_WINDOW_GUARDED ||
-           mprotect(video.programView, pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS) == 0;
-}
-
-void closeDisplayMemory(VideoAdapter& video) {
-    if (video.programView != nullptr) {
-        munmap(video.programView, DISPLAY_MEMORY_SIZE);
-        video.programView = nullptr;
-    }
-    if (video.memory != nullptr) {
-        munmap(video.memory, DISPLAY_MEMORY_SIZE);
-        video.memory = nullptr;
-    }
-    if (video.memoryFd >= 0) {
-        close(video.memoryFd);
-        video.memoryFd = -1;
-    }
-}
-
-void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes) {
-    const uint32_t inside =
-        offset < DISPLAY_MEMORY_SIZE ? std::min(bytes, DISPLAY_MEMORY_SIZE - offset) : 0;
-    const uint8_t* from = video.memory + offset;
-    uint32_t i = 0;
-    for (; i < inside && reinterpret_cast<uintptr_t>(from + i) % sizeof(uint64_t) != 0; ++i) {
-        out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
-    }
-    for (; i + sizeof(uint64_t) <= inside; i += sizeof(uint64_t)) {
-        const uint64_t word =
-            __atomic_load_n(reinterpret_cast<const uint64_t*>(from + i), __ATOMIC_RELAXED);
-        std::memcpy(out + i, &word, sizeof word);
-    }
-    for (; i < inside; ++i) {
-        out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
-    }
-    std::memset(out + inside, 0, bytes - inside);
-}
-
 void announceDisplayChange(VideoAdapter& video) {
     std::atomic<uint64_t>& changes =
         inTickInterrupt() ? video.interruptChanges : video.mainFlowChanges;
@@ -168,10 +67,6 @@ void announceDisplayChange(VideoAdapter& video) {
 uint64_t displayGeneration(const VideoAdapter& video) {
     return video.mainFlowChanges.load(std::memory_order_acquire) +
            video.interruptChanges.load(std::memory_order_acquire);
-}
-
-uint8_t* windowAddress(const VideoAdapter& video) {
-    return windowAt(video, video.windowPosition.load(std::memory_order_relaxed));
 }
 
 ServiceLine videoBios(VideoAdapter& video, pc::Registers& regs) {

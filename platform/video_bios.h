@@ -15,11 +15,11 @@ constexpr uint32_t WINDOW_POSITIONS = 8;  // 512 KB in 64 KB steps
 
 struct VideoAdapter {
     bool vesaPresent = true;
-    // The display memory: a memory file mapped twice, whole both times. The
-    // host and the machine's own clearing use `memory`; the program reaches
-    // it only through the window, a 64 KB stretch of `programView` at the
-    // position in force, so a window move is one store and no remap. Set up
-    // by the Machine's constructor, taken down by its destructor.
+    // The display memory (display_memory.h). The host and the machine's own
+    // clearing use `memory`; the program reaches it only through the window,
+    // a 64 KB stretch of `programView` at the position in force, so a window
+    // move is one store and no remap. Set up by the Machine's constructor,
+    // taken down by its destructor.
     int memoryFd = -1;
     uint8_t* memory = nullptr;
     uint8_t* programView = nullptr;
@@ -41,6 +41,10 @@ struct VideoAdapter {
     // on each of the 1,536 DAC writes of a page.
     std::atomic<uint64_t> mainFlowChanges{0};
     std::atomic<uint64_t> interruptChanges{0};
+    // Window moves: the program is about to draw, or has drawn, through the
+    // window. Bumped by the BIOS, read by a host that looks at display memory
+    // only when it may have changed.
+    std::atomic<uint64_t> windowMoves{0};
 };
 
 // Debug and sanitizer builds keep all of programView but the window in force
@@ -48,19 +52,11 @@ struct VideoAdapter {
 // a window since moved, faults where it happens.
 constexpr bool DISPLAY_WINDOW_GUARDED = FOLIO_GUARDED_DISPLAY_WINDOW != 0;
 
-bool openDisplayMemory(VideoAdapter& video);
-void closeDisplayMemory(VideoAdapter& video);
-// The host's copy, safe while the program draws.
-void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes);
-
 // Announces a change of what the screen shows, made just before. From the
 // processor thread (main flow or tick interrupt) or a test's own thread.
 void announceDisplayChange(VideoAdapter& video);
 // The sum of the changes announced; an acquire.
 uint64_t displayGeneration(const VideoAdapter& video);
-
-// The window's address: the program's view at the position in force.
-uint8_t* windowAddress(const VideoAdapter& video);
 
 // INT 10h.
 ServiceLine videoBios(VideoAdapter& video, pc::Registers& regs);

@@ -258,6 +258,8 @@ bool Window::open() {
                 show();
                 return true;
             }
+            picture_.reset();  // no surface of its own: SDL's software renderer, then
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_SOFTWARE));
         }
     }
     if (renderer_) {

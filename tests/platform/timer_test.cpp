@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "machine_fixture.h"
@@ -136,6 +137,10 @@ int idlingProgram() {
 }
 
 TEST_F(TimerTest, VirtualClockTurnsReal) {
+    if (platform_test::ticksUnderTest() != platform::Ticks::signal) {
+        EXPECT_THROW(machine().switchToRealClock(), std::logic_error);
+        return;  // only the signal back end turns real
+    }
     machine().start(idlingProgram);
     ASSERT_TRUE(machine().waitUntilIdle());
     machine().runTicks(3);

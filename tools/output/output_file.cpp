@@ -224,7 +224,7 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     if (stat(target.c_str(), &existing) == 0 && fchmod(file.fd(), existing.st_mode & 07777) != 0)
         throw Error(systemError("cannot set the permissions of", target));
     writeAll(file.fd(), bytes, target);
-    if (fsync(file.fd()) != 0)
+    if (options.durable && fsync(file.fd()) != 0)
         throw Error(systemError("cannot write", target));
     if (options.times != nullptr && futimens(file.fd(), options.times) != 0)
         throw Error(systemError("cannot set the time of", target));
@@ -233,7 +233,8 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     // Checked again at the last moment: the place may have changed meanwhile.
     checkTarget(target, options.inputs);
     file.renameOver(target);
-    syncFolder(folder);
+    if (options.durable)
+        syncFolder(folder);
 }
 
 }  // namespace output

@@ -26,6 +26,11 @@ struct Options {
     // When set, the file's access and modification times (futimens), set
     // before it takes its name.
     const struct timespec* times = nullptr;
+    // False for throwaway output (a script's snapshots): the file still takes
+    // its name only when complete, so no reader ever sees it half written,
+    // but it is not forced to disk first; a crash of the machine may lose it.
+    // Each sync costs milliseconds.
+    bool durable = true;
 };
 
 // The file that writing to path would replace (the target of a link), once
@@ -33,7 +38,7 @@ struct Options {
 std::string checkTarget(const std::string& path, const std::vector<std::string>& inputs = {});
 
 // Writes bytes to path: into an unnamed file in the same folder, given its
-// name only when complete and on disk. An existing file keeps its
+// name only when complete (and on disk, unless not durable). An existing file keeps its
 // permissions; a new one gets 0666 less the umask. Any failure leaves what
 // was at path as it was. Throws Error.
 void writeFile(const std::string& path, std::span<const uint8_t> bytes,

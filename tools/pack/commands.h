@@ -18,5 +18,6 @@ int renderCommand(Arguments args);   // render DATA --page N -o FILE.png
 int sheetCommand(Arguments args);    // sheet DATA -o FILE.png
 int graphCommand(Arguments args);    // graph DATA
 int unpackCommand(Arguments args);   // unpack DATA -o DIR [--plain]
+int webCommand(Arguments args);      // web DATA -o FILE.html [--title TITLE]
 
 }  // namespace pack

@@ -240,9 +240,11 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
 }
 
 void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
-                  const std::vector<std::string>& inputs) {
+                  const std::vector<std::string>& inputs, Compression compression) {
     try {
-        output::writeFile(path, bytes, {inputs});
+        output::Options options{inputs};
+        options.durable = compression != Compression::fast;
+        output::writeFile(path, bytes, options);
     } catch (const output::Error& error) {
         throw Error(error.what());
     }
@@ -283,13 +285,14 @@ std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
 void writeRgb(const std::string& path, uint32_t width, uint32_t height,
               const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs,
               Compression compression) {
-    writeEncoded(path, encodeRgb(width, height, rgb, path, compression), inputs);
+    writeEncoded(path, encodeRgb(width, height, rgb, path, compression), inputs, compression);
 }
 
 void writeIndexed(const std::string& path, uint32_t width, uint32_t height,
                   const std::vector<uint8_t>& indices, const std::vector<Rgb>& palette,
                   const std::vector<std::string>& inputs, Compression compression) {
-    writeEncoded(path, encodeIndexed(width, height, indices, palette, path, compression), inputs);
+    writeEncoded(path, encodeIndexed(width, height, indices, palette, path, compression), inputs,
+                 compression);
 }
 
 }  // namespace png

@@ -45,7 +45,8 @@ Image decode(std::span<const uint8_t> bytes, const std::string& name, const Size
 
 // How hard the encoder works: smallest for files that are kept (books'
 // pictures, renders), fast for throwaway output such as snapshots, which
-// come out a few times larger in a fraction of the time.
+// come out somewhat larger in a fraction of the time. A file written fast
+// is throwaway output and is not synced to disk either (output::Options).
 enum class Compression { smallest, fast };
 
 // RGB, 8 bits per component, rows top first, as the bytes of a PNG file;

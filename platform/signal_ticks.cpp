@@ -1,0 +1,138 @@
+// The signal tick back end: the program on a thread of its own, the tick a
+// POSIX signal to it (a timer on the real clock, runTicks on the virtual
+// one), the idle wait a sigsuspend that either signal ends.
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "platform/state.h"
+#include "platform/tick_back_end.h"
+
+namespace platform {
+namespace {
+
+void powerOn(Machine::State& m) {
+    // Before any thread of the machine starts: they all inherit the mask.
+    m.tick.creator = pthread_self();
+    setMachineSignalsBlocked(true, &m.tick.creatorMask);
+    installTickSignal(m.tick);
+}
+
+void powerOff(Machine::State& m) {
+    if (pthread_equal(pthread_self(), m.tick.creator)) {
+        pthread_sigmask(SIG_SETMASK, &m.tick.creatorMask, nullptr);
+    }
+    removeTickSignal(m.tick);
+}
+
+void processorEntry(Machine::State* m, Program program) {
+    pthread_setname_np(pthread_self(), "processor");
+    {
+        std::lock_guard lock(m->processor.mutex);
+        m->processor.threadId = gettid();
+        if (m->processor.clock == Clock::real) {
+            startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed),
+                           m->processor.threadId);
+        }
+    }
+    setMachineSignalsBlocked(false);
+    const int status = runProgram(program);
+    setMachineSignalsBlocked(true);
+    {
+        // Under the mutex: a clock turning real from now on arms nothing.
+        std::lock_guard lock(m->processor.mutex);
+        stopTickTimer(m->tick);
+        m->processor.threadId = 0;
+    }
+    recordEnd(m->processor, status);
+}
+
+void start(Machine::State& m, Program program) {
+    m.processor.thread = std::thread(processorEntry, &m, program);
+    m.processor.handle = m.processor.thread.native_handle();
+}
+
+void stop(Machine::State& m) {
+    {
+        std::lock_guard lock(m.processor.mutex);
+        m.processor.switchedOff.store(true, std::memory_order_relaxed);
+        if (!m.processor.ended) {
+            pthread_kill(m.processor.handle, wakeSignal());
+        }
+    }
+    m.processor.thread.join();
+}
+
+// The signals are blocked from the test to the wait, and sigsuspend unblocks
+// them atomically, so a tick or key in between is never slept through.
+void waitForTickOrKey(Machine::State& m) {
+    sigset_t previous;
+    setMachineSignalsBlocked(true, &previous);
+    if (m.keyboard.count.load(std::memory_order_acquire) == 0 &&
+        !m.processor.switchedOff.load(std::memory_order_relaxed)) {
+        {
+            std::lock_guard lock(m.processor.mutex);
+            m.processor.idle = true;
+            ++m.processor.idleEntries;
+        }
+        m.processor.idleOrEnd.notify_all();
+        sigset_t during = previous;
+        sigdelset(&during, tickSignal());
+        sigdelset(&during, wakeSignal());
+        sigsuspend(&during);
+        std::lock_guard lock(m.processor.mutex);
+        m.processor.idle = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// A tick in between runs its handler and the sleep goes on
+// (clock_nanosleep is async-signal-safe).
+void waitForRetrace(Machine::State&, int64_t untilNs) {
+    const timespec until{static_cast<time_t>(untilNs / 1000000000),
+                         static_cast<long>(untilNs % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+void timerReprogrammed(Machine::State& m, uint16_t divisor) {
+    setTickTimer(m.tick, divisor);
+}
+
+void tickIdleProcessor(Machine::State& m) {
+    pthread_kill(m.processor.handle, tickSignal());
+}
+
+// Before the thread has entered, its entry arms the timer itself.
+void clockTurnedReal(Machine::State& m) {
+    if (m.processor.threadId != 0) {
+        startTickTimer(m.tick, m.timer.divisor.load(std::memory_order_relaxed),
+                       m.processor.threadId);
+    }
+}
+
+void keyEntered(Machine::State& m) {
+    if (m.processor.started && !m.processor.ended) {
+        pthread_kill(m.processor.handle, wakeSignal());
+    }
+}
+
+}  // namespace
+
+const TickBackEnd& signalTicks() {
+    static const TickBackEnd backEnd{powerOn,
+                                     powerOff,
+                                     start,
+                                     stop,
+                                     waitForTickOrKey,
+                                     waitForRetrace,
+                                     timerReprogrammed,
+                                     tickIdleProcessor,
+                                     keyEntered,
+                                     clockTurnedReal};
+    return backEnd;
+}
+
+}  // namespace platform

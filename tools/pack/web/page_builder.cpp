@@ -1,0 +1,123 @@
+#include "tools/pack/web/page_builder.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace web {
+namespace {
+
+// Replaces the one placeholder; its value is never searched again, so a
+// part that happens to hold another placeholder's name stays as it is.
+void fill(std::string& page, size_t& from, const std::string& placeholder,
+          const std::string& value) {
+    const size_t at = page.find(placeholder, from);
+    if (at == std::string::npos) {
+        throw std::invalid_argument("the page template has no " + placeholder);
+    }
+    page.replace(at, placeholder.size(), value);
+    from = at + value.size();
+}
+
+// A script element's text ends at the first "</script"; JavaScript reads
+// "<\/script" as the same characters.
+std::string scriptSafe(const std::string& code) {
+    std::string out;
+    out.reserve(code.size());
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code[i] == '<' && i + 1 < code.size() && code[i + 1] == '/') {
+            out += "<\\";
+            continue;
+        }
+        out += code[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> gzip(std::span<const uint8_t> bytes) {
+    z_stream stream{};
+    constexpr int GZIP_WINDOW_BITS = 15 + 16;  // a gzip header and trailer
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GZIP_WINDOW_BITS, 9,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("cannot start compressing");
+    }
+    std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw std::runtime_error("cannot compress");
+    }
+    return out;
+}
+
+std::string base64(std::span<const uint8_t> bytes) {
+    static constexpr char DIGITS[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        for (int shift = 18; shift >= 0; shift -= 6) {
+            out += DIGITS[(group >> shift) & 0x3F];
+        }
+    }
+    const size_t left = bytes.size() - i;
+    if (left > 0) {
+        const uint32_t group = (bytes[i] << 16) | (left == 2 ? bytes[i + 1] << 8 : 0);
+        out += DIGITS[(group >> 18) & 0x3F];
+        out += DIGITS[(group >> 12) & 0x3F];
+        out += left == 2 ? DIGITS[(group >> 6) & 0x3F] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+std::string htmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string buildPage(const PageParts& parts, std::span<const uint8_t> book, int64_t bookTime,
+                      const std::string& title) {
+    std::string page = parts.pageTemplate;
+    size_t from = 0;
+    // In the template's order.
+    fill(page, from, "@TITLE@", htmlEscaped(title));
+    fill(page, from, "@VIEWER_LOADER@", base64(gzip(parts.viewerLoader)));
+    fill(page, from, "@VIEWER_CODE@", base64(gzip(parts.viewerCode)));
+    fill(page, from, "@BOOK_TIME@", std::to_string(bookTime));
+    fill(page, from, "@BOOK@", base64(gzip(book)));
+    fill(page, from, "@FRONT_END@", scriptSafe(parts.frontEnd));
+    return page;
+}
+
+}  // namespace web
