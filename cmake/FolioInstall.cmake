@@ -39,6 +39,11 @@ endfunction()
 
 install(TARGETS folio folio-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS folio_window LIBRARY DESTINATION ${FOLIO_MODULE_DIR})
+if(FOLIO_BUILD_WEB)
+  install(FILES ${FOLIO_WEB_DIR}/page.html ${FOLIO_WEB_DIR}/front_end.js
+          ${FOLIO_WEB_DIR}/folio-viewer.js ${FOLIO_WEB_DIR}/folio-viewer.wasm
+          DESTINATION ${FOLIO_WEB_VIEWER_INSTALL_DIR})
+endif()
 
 # Manual pages: scdoc sources in docs/man, roff at build time.
 find_program(SCDOC scdoc REQUIRED)

@@ -1,11 +1,13 @@
-// Any bytes as "data": the start-up loaders, then every page loaded, composed
-// and clicked at, on one virtual PC for the whole run.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Any book as "data": the start-up loaders, every page loaded and composed,
+// then page 0 shown and clicked at (and every page its links lead to shown),
+// on one virtual PC for the whole run. An input is a compact book
+// (fuzz/compact_book.h), served to the viewer from memory as the whole book
+// it stands for.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "app/frame_buffers.h"
@@ -14,27 +16,25 @@
 #include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"
+#include "fuzz/compact_book.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "pointer/sprite.h"
+#include "render/buttons.h"
 #include "render/text.h"
 
 namespace {
 
-// The run's folder (holding "data") and its machine; set up once.
-std::string directory;
+// The book of the current input, which the machine's served "data" reads.
+fuzz_book::ExpandedBook book;
 platform::Machine* machine = nullptr;
 
-void removeDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory, ignored);
-}
-
-void writeData(const uint8_t* bytes, size_t size) {
-    std::string path = directory + "/" + DATA_FILE_NAME;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || write(fd, bytes, size) != static_cast<ssize_t>(size) || close(fd) != 0) {
-        std::abort();
+// The first steps of showPage: picture, buttons, text, off the screen.
+void composePage() {
+    std::memcpy(compositionBuffer->pixels, backgroundBuffer->pixels, PICTURE_SIZE);
+    drawButtons();
+    if (pageText[0] != END_OF_TEXT) {
+        drawPageText();
     }
 }
 
@@ -66,15 +66,12 @@ void clickAround() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string name = (std::filesystem::temp_directory_path() / "folio-fuzz-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) {
-        std::abort();
-    }
-    directory = name;
-    std::atexit(removeDirectory);
-
     platform::Settings settings;
-    settings.directory = directory;
+    settings.directory = std::filesystem::temp_directory_path().string();
+    settings.servedFile = platform::ServedFile{DATA_FILE_NAME, expectedDataTime,
+                                               [](int64_t offset, uint8_t* into, int32_t count) {
+                                                   return book.read(offset, into, count);
+                                               }};
     settings.clock = platform::Clock::virtual_;
     settings.standardOutputFd = -1;
     machine = new platform::Machine(settings);
@@ -82,7 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    writeData(bytes, size);
+    book.load(std::span(bytes, size));
     // Every input starts from the data of a freshly loaded program.
     clearViewerState();
     allocateFrameBuffers();
@@ -92,11 +89,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     loadFont();
     loadCommonResources();
     if (cursorImages != nullptr && font != nullptr && pageTable.lastPage >= 0) {
+        // Every page composed as showPage composes it. Putting a frame and
+        // its palette out does the same whatever the page holds and costs
+        // most of a showPage: only page 0 and the pages its clicks lead to
+        // are shown in full.
         for (int32_t n = 0; n <= pageTable.lastPage; ++n) {
             loadPage(n);
-            showPage();
-            clickAround();
+            composePage();
         }
+        loadPage(0);
+        showPage();
+        clickAround();
         loadPage(-1);
         loadPage(pageTable.lastPage + 1);
     }

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,12 +12,30 @@ namespace host {
 
 namespace {
 
+// Each asks the viewer to end as a key would.
+constexpr struct {
+    int number;
+    const char* name;
+} TERMINATION_SIGNALS[] = {
+    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+
 sigset_t terminationSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (const auto& signal : TERMINATION_SIGNALS) {
+        sigaddset(&set, signal.number);
+    }
     return set;
+}
+
+// The name of a termination signal; nullptr for any other.
+const char* terminationSignalName(int number) {
+    for (const auto& signal : TERMINATION_SIGNALS) {
+        if (signal.number == number) {
+            return signal.name;
+        }
+    }
+    return nullptr;
 }
 
 // Sent to the supervisor's thread alone, which keeps it blocked: a wake-up
@@ -31,6 +50,7 @@ int supervisorWakeSignal() {
 void blockTerminationSignals() {
     sigset_t set = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 std::thread startHostThread(const char* name, std::function<void()> body) {
@@ -71,6 +91,12 @@ void EndSupervisor::requestEnd(const char* reason) {
     }
 }
 
+void EndSupervisor::requestEndSoon(const char* reason) {
+    const char* none = nullptr;
+    reasonSoon_.compare_exchange_strong(none, reason);
+    wake();
+}
+
 void EndSupervisor::viewerEnded() {
     std::lock_guard lock(mutex_);
     deadline_.reset();
@@ -101,8 +127,13 @@ void EndSupervisor::run() {
         }
         siginfo_t info{};
         const int taken = sigtimedwait(&waited, &info, timed ? &timeout : nullptr);
-        if (taken == SIGINT || taken == SIGTERM) {
-            requestEnd(taken == SIGINT ? "SIGINT" : "SIGTERM");
+        if (const char* name = terminationSignalName(taken)) {
+            int none = 0;
+            endSignal_.compare_exchange_strong(none, taken);
+            requestEnd(name);
+        }
+        if (const char* reason = reasonSoon_.exchange(nullptr)) {
+            requestEnd(reason);
         }
     }
 }

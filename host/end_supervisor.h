@@ -1,6 +1,8 @@
-// Ending the viewer through its own path: SIGINT, SIGTERM, a window close or
-// the end of a script put a key into the keyboard buffer; if the viewer has
-// not ended 3 s later, the host ends the process with status 1.
+// Ending the viewer through its own path: SIGINT, SIGTERM, SIGHUP, SIGQUIT, a
+// window close, a trace that cannot be written or the end of a script put a
+// key into the keyboard buffer; if the viewer has not ended 3 s later, the
+// host ends the process with status 1. The first such signal is kept, so
+// that the run can end with 128 + its number.
 //
 // The signals are taken by sigtimedwait on the supervisor's own thread, so no
 // signal handler runs on the machine's processor, and the thread wakes only
@@ -21,7 +23,8 @@ namespace host {
 
 constexpr std::chrono::seconds END_GRACE{3};
 
-// Blocks SIGINT and SIGTERM in the calling thread (and what it starts later).
+// Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT in the calling thread (and what
+// it starts later), and ignores SIGPIPE: a closed pipe is a write error.
 void blockTerminationSignals();
 
 // Starts a thread with every signal blocked: the host's threads never take
@@ -40,8 +43,13 @@ class EndSupervisor {
 
     // From any host thread: the key, and the grace period starts.
     void requestEnd(const char* reason);
+    // From any thread, even one that holds a lock the key needs: the same,
+    // done soon on the supervisor's own thread. reason must live for ever.
+    void requestEndSoon(const char* reason);
     // The viewer has ended: no grace period runs any more.
     void viewerEnded();
+    // The signal that asked for the end first; 0 when none did.
+    int endSignal() const { return endSignal_.load(); }
 
   private:
     void run();
@@ -52,6 +60,8 @@ class EndSupervisor {
     std::optional<std::chrono::steady_clock::time_point> deadline_;  // guarded by mutex_
     const char* reason_ = "";                                        // guarded by mutex_
     std::atomic<bool> stopping_{false};
+    std::atomic<const char*> reasonSoon_{nullptr};
+    std::atomic<int> endSignal_{0};
     std::thread thread_;
 };
 

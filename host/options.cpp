@@ -43,7 +43,14 @@ const char USAGE_TEXT[] =
     "  snapshot FILE       the screen as a 640 x 480 PNG\n"
     "\n"
     "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
-    "any other key ends the viewer.\n";
+    "any other key ends the viewer.\n"
+    "\n"
+    "Exit status: 0 when the viewer ends; 255 when it cannot start; 1 when a\n"
+    "snapshot, the recording or the trace cannot be written; 2 for a wrong command\n"
+    "line.\n"
+    "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through its\n"
+    "own shutdown, and the status is then 128 + the signal's number (130, 143,\n"
+    "129, 131). SIGPIPE is ignored: a closed trace pipe is a write failure.\n";
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <variant>
@@ -22,6 +24,29 @@ namespace host {
 namespace {
 
 constexpr int USAGE_STATUS = 2;
+constexpr int SIGNAL_STATUS_BASE = 128;
+
+// A standard stream closed by the caller stays taken, by /dev/null: a file
+// opened later (the trace, display memory) must not become the viewer's
+// standard output.
+void holdStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        // The lower ones are open by now, so open() gives fd itself.
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
+    }
+}
+
+// The trace file, opened only where an output may go.
+int openTrace(const std::string& path, const std::vector<std::string>& inputs) {
+    const std::string target = output::checkTarget(path, inputs);
+    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        throw output::Error("cannot write " + path + ": " + std::strerror(errno));
+    }
+    return fd;
+}
 
 // Why BOOK is neither a folder nor a file named "data" (bookFolder).
 std::string whyNoBook(const std::string& book) {
@@ -46,6 +71,7 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int runFolio(const std::vector<std::string>& args) {
+    holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(USAGE_TEXT, stdout);
@@ -111,10 +137,15 @@ int runFolio(const std::vector<std::string>& args) {
         if (*options.trace == "-") {
             settings.traceFd = STDERR_FILENO;
         } else {
-            settings.traceFd =
-                open(options.trace->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (settings.traceFd < 0) {
-                return usageError("cannot write the trace to " + *options.trace);
+            std::vector<std::string> inputs = {
+                (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
+            if (options.script) {
+                inputs.push_back(*options.script);
+            }
+            try {
+                settings.traceFd = openTrace(*options.trace, inputs);
+            } catch (const output::Error& error) {
+                return usageError(std::string("--trace: ") + error.what());
             }
         }
     }
@@ -126,6 +157,15 @@ int runFolio(const std::vector<std::string>& args) {
     try {
         Session session(options, settings, std::move(script));
         status = options.headless ? runHeadless(session) : runWindow(session);
+        if (int error = session.traceError()) {
+            std::fprintf(stderr, "folio: cannot write the trace to %s: %s\n",
+                         *options.trace == "-" ? "standard error" : options.trace->c_str(),
+                         std::strerror(error));
+            status = 1;
+        } else if (int signal = session.endSignal()) {
+            // An interrupted run, told apart from one the viewer ended itself.
+            status = SIGNAL_STATUS_BASE + signal;
+        }
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "folio: %s\n", error.what());
         status = 1;

@@ -41,6 +41,17 @@ std::vector<std::string_view> words(std::string_view text) {
     return result;
 }
 
+// A comment runs from a '#' at the start of the line or after a blank to the
+// line's end; a '#' inside a word (a file name like a#b.png) is the word's.
+std::string_view withoutComment(std::string_view line) {
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) {
+            return line.substr(0, at);
+        }
+    }
+    return line;
+}
+
 bool parseInt(std::string_view text, int& value) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
@@ -114,7 +125,7 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        line = trim(line.substr(0, line.find('#')));
+        line = trim(withoutComment(line));
         if (line.empty()) {
             continue;
         }

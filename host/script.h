@@ -1,6 +1,7 @@
 // Input scripts: one command per line that drives the machine's mouse and
-// keyboard, lets ticks pass and takes snapshots. Blank lines and text after
-// '#' are ignored.
+// keyboard, lets ticks pass and takes snapshots. Blank lines are ignored, and
+// so is a comment: from a '#' at the start of a line or after a blank to the
+// line's end ('#' inside a word belongs to it, as in "snapshot a#b.png").
 //
 //   wait N          let N timer ticks pass (N >= 1)
 //   move X Y        the mouse stands at (X, Y) from now on

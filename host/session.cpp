@@ -22,8 +22,21 @@ Session::Session(const Options& options, const platform::Settings& settings,
                  std::optional<Script> script)
     : options_(options), settings_(settings), script_(std::move(script)) {
     recording_ = options_.record || options_.watch;
-    machine_ = std::make_unique<platform::Machine>(settings_);
+    // Its threads block every signal, so it may start before the machine.
     supervisor_ = std::make_unique<EndSupervisor>([this] { return enterEndKey(); });
+    settings_.traceFailed = [this](int error) {
+        int none = 0;
+        traceError_.compare_exchange_strong(none, error);
+        // On the trace's thread, which a machine being replaced waits for
+        // while the session's lock is held: the key comes from the supervisor.
+        supervisor_->requestEndSoon("a trace write failure");
+    };
+    // Under the lock: the supervisor's thread, running already, looks at it.
+    auto first = std::make_unique<platform::Machine>(settings_);
+    {
+        std::lock_guard lock(mutex_);
+        machine_ = std::move(first);
+    }
     if (options_.watch) {
         watch_ = std::make_unique<DataWatch>(options_.book, [this] { requestRestart(); });
     }
@@ -31,8 +44,11 @@ Session::Session(const Options& options, const platform::Settings& settings,
 
 Session::~Session() {
     watch_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        machine_.reset();
+    }
     supervisor_.reset();
-    machine_.reset();
 }
 
 void Session::startMachine(platform::Clock clock) {

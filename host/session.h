@@ -1,10 +1,11 @@
 // One run of folio: the machine (replaced by a fresh one when --watch sees a
 // new "data", which is brought back to the page it showed), the requests to
-// end or restart it, the supervisor that turns signals into keys, and the
-// recording of the input. The host's front (headless or window) drives it
-// from the main thread.
+// end or restart it, the supervisor that turns signals and a failed trace
+// into keys, and the recording of the input. The host's front (headless or
+// window) drives it from the main thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,11 @@ class Session {
     std::optional<Next> pendingRequest();
     bool quitRequested();
 
+    // The signal that ended the session (0: none), and errno of the trace's
+    // first failed write (0: none); either ends the viewer through its key.
+    int endSignal() const { return supervisor_->endSignal(); }
+    int traceError() const { return traceError_.load(); }
+
   private:
     // Where the author was: the input that led there, and the page.
     struct Place {
@@ -98,6 +104,9 @@ class Session {
     bool restartRequested_ = false;
     bool quitRequested_ = false;
 
+    std::atomic<int> traceError_{0};
+    // Made before the first machine and ended after the last one, whose trace
+    // may still call on it.
     std::unique_ptr<EndSupervisor> supervisor_;
     std::unique_ptr<DataWatch> watch_;
 };

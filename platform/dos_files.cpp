@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/machine.h"
 #include "platform/state.h"
 
 namespace platform {
@@ -17,15 +18,18 @@ namespace {
 // The open file of a handle, nullptr when it is not one.
 OpenFile* openFileOf(DosFiles& files, pc::dos::Handle handle) {
     const int slot = handle - FIRST_FILE_HANDLE;
-    if (slot < 0 || slot >= FILE_HANDLES || files.open[slot].fd < 0) {
+    if (slot < 0 || slot >= FILE_HANDLES || files.open[slot].fd == FREE_HANDLE_FD) {
         return nullptr;
     }
     return &files.open[slot];
 }
 
 // pread until count bytes, the end of the file or an error: the bytes read,
-// or -1.
-int32_t readAt(int fd, uint8_t* into, int32_t count, int64_t offset) {
+// or -1. A served file answers from the host's memory.
+int32_t readAt(const DosFiles& files, int fd, uint8_t* into, int32_t count, int64_t offset) {
+    if (fd == SERVED_FD) {
+        return files.served->read(offset, into, count);
+    }
     int32_t total = 0;
     while (total < count) {
         const ssize_t got = pread(fd, into + total, static_cast<size_t>(count - total),
@@ -45,7 +49,7 @@ int32_t readAt(int fd, uint8_t* into, int32_t count, int64_t offset) {
 }
 
 // Reads count bytes at the file position through the file's buffer.
-int32_t readBuffered(OpenFile& file, uint8_t* into, int32_t count) {
+int32_t readBuffered(const DosFiles& files, OpenFile& file, uint8_t* into, int32_t count) {
     int32_t total = 0;
     while (total < count) {
         const int64_t inBuffer = file.position - file.bufferStart;
@@ -59,7 +63,7 @@ int32_t readBuffered(OpenFile& file, uint8_t* into, int32_t count) {
         }
         const int32_t rest = count - total;
         if (rest >= FILE_BUFFER_SIZE) {
-            const int32_t got = readAt(file.fd, into + total, rest, file.position);
+            const int32_t got = readAt(files, file.fd, into + total, rest, file.position);
             if (got < 0) {
                 return -1;
             }
@@ -67,7 +71,7 @@ int32_t readBuffered(OpenFile& file, uint8_t* into, int32_t count) {
             file.position += got;
             break;
         }
-        const int32_t got = readAt(file.fd, file.buffer, FILE_BUFFER_SIZE, file.position);
+        const int32_t got = readAt(files, file.fd, file.buffer, FILE_BUFFER_SIZE, file.position);
         if (got < 0) {
             file.bufferLength = 0;
             return -1;
@@ -86,11 +90,19 @@ pc::dos::Handle openInDirectory(DosFiles& files, const char* name) {
         return pc::dos::NO_HANDLE;
     }
     int slot = 0;
-    while (slot < FILE_HANDLES && files.open[slot].fd >= 0) {
+    while (slot < FILE_HANDLES && files.open[slot].fd != FREE_HANDLE_FD) {
         ++slot;
     }
     if (slot == FILE_HANDLES) {
         return pc::dos::NO_HANDLE;  // too many open files
+    }
+    OpenFile& file = files.open[slot];
+    file.position = 0;
+    file.bufferStart = 0;
+    file.bufferLength = 0;
+    if (files.served != nullptr && files.served->name == name) {
+        file.fd = SERVED_FD;
+        return static_cast<pc::dos::Handle>(FIRST_FILE_HANDLE + slot);
     }
     // Non-blocking so that a FIFO named like the file cannot hang the open;
     // read-only, so that neither contents nor time stamp can change.
@@ -103,20 +115,17 @@ pc::dos::Handle openInDirectory(DosFiles& files, const char* name) {
         close(fd);  // a folder, FIFO or device is not a file to read
         return pc::dos::NO_HANDLE;
     }
-    OpenFile& file = files.open[slot];
     file.fd = fd;
-    file.position = 0;
-    file.bufferStart = 0;
-    file.bufferLength = 0;
     return static_cast<pc::dos::Handle>(FIRST_FILE_HANDLE + slot);
 }
 
 }  // namespace
 
-void openDosDirectory(DosFiles& files, const std::string& directory) {
+void openDosDirectory(DosFiles& files, const std::string& directory, const ServedFile* served) {
     for (OpenFile& file : files.open) {
-        file.fd = -1;
+        file.fd = FREE_HANDLE_FD;
     }
+    files.served = served;
     files.directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -124,8 +133,8 @@ void closeDosFiles(DosFiles& files) {
     for (OpenFile& file : files.open) {
         if (file.fd >= 0) {
             close(file.fd);
-            file.fd = -1;
         }
+        file.fd = FREE_HANDLE_FD;
     }
     if (files.directoryFd >= 0) {
         close(files.directoryFd);
@@ -162,7 +171,11 @@ bool fileTime(Handle handle, int32_t* seconds) {
     platform::enterDosService(m->processor, 0x57);
     const platform::OpenFile* file = platform::openFileOf(m->files, handle);
     struct stat status {};
-    bool ok = file != nullptr && seconds != nullptr && fstat(file->fd, &status) == 0 &&
+    if (file != nullptr && file->fd == platform::SERVED_FD) {
+        status.st_mtime = m->files.served->time;
+    }
+    bool ok = file != nullptr && seconds != nullptr &&
+              (file->fd == platform::SERVED_FD || fstat(file->fd, &status) == 0) &&
               status.st_mtime >= std::numeric_limits<int32_t>::min() &&
               status.st_mtime <= std::numeric_limits<int32_t>::max();
     if (ok) {
@@ -206,7 +219,7 @@ int32_t read(Handle handle, void* buffer, int32_t count) {
     platform::OpenFile* file = platform::openFileOf(m->files, handle);
     int32_t total = -1;
     if (file != nullptr && count >= 0 && (buffer != nullptr || count == 0)) {
-        total = platform::readBuffered(*file, static_cast<uint8_t*>(buffer), count);
+        total = platform::readBuffered(m->files, *file, static_cast<uint8_t*>(buffer), count);
     }
     m->trace.dos(0x3F, [&](platform::TraceRecord& r) {
         r.handle = static_cast<uint16_t>(handle);
@@ -224,8 +237,10 @@ void closeFile(Handle handle) {
     }
     platform::enterDosService(m->processor, 0x3E);
     if (platform::OpenFile* file = platform::openFileOf(m->files, handle)) {
-        close(file->fd);
-        file->fd = -1;
+        if (file->fd >= 0) {
+            close(file->fd);
+        }
+        file->fd = platform::FREE_HANDLE_FD;
     }
     m->trace.dos(0x3E, [&](platform::TraceRecord& r) { r.handle = static_cast<uint16_t>(handle); });
 }

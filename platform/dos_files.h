@@ -10,6 +10,8 @@
 
 namespace platform {
 
+struct ServedFile;
+
 // DOS gives handles 0 to 4 to the standard devices; files get the next ones.
 constexpr int FIRST_FILE_HANDLE = 5;
 constexpr int FILE_HANDLES = 15;
@@ -20,8 +22,12 @@ constexpr int FILE_HANDLES = 15;
 // straight to the destination.
 constexpr int FILE_BUFFER_SIZE = 4096;
 
+// A served file is open with SERVED_FD in place of a host descriptor.
+constexpr int SERVED_FD = -2;
+constexpr int FREE_HANDLE_FD = -1;
+
 struct OpenFile {
-    int fd = -1;               // the host descriptor; -1 when the handle is free
+    int fd = FREE_HANDLE_FD;   // the host descriptor, or SERVED_FD
     int64_t position = 0;      // the DOS file position
     int64_t bufferStart = 0;   // the file offset of buffer[0]
     int32_t bufferLength = 0;  // how many bytes of buffer hold the file's
@@ -29,7 +35,8 @@ struct OpenFile {
 };
 
 struct DosFiles {
-    int directoryFd = -1;  // the current directory, opened by the constructor
+    int directoryFd = -1;                // the current directory, opened by the constructor
+    const ServedFile* served = nullptr;  // the machine's settings' one, if any
     // By handle - FIRST_FILE_HANDLE: the program's DOS calls only (main flow).
     OpenFile open[FILE_HANDLES];
     // The offset of the latest successful seek: written by the program's
@@ -37,7 +44,7 @@ struct DosFiles {
     std::atomic<int64_t> lastSeek{-1};
 };
 
-void openDosDirectory(DosFiles& files, const std::string& directory);
+void openDosDirectory(DosFiles& files, const std::string& directory, const ServedFile* served);
 void closeDosFiles(DosFiles& files);
 
 }  // namespace platform

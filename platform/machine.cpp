@@ -26,7 +26,8 @@ Machine::Machine(const Settings& settings) {
     startRetraceClock(m.retrace, settings.clock);
     m.processor.clock = settings.clock;
     resetVectors(m.vectors);
-    openDosDirectory(m.files, settings.directory);
+    openDosDirectory(m.files, settings.directory,
+                     m.settings.servedFile ? &*m.settings.servedFile : nullptr);
     m.output.fd = settings.standardOutputFd;
     m.heap.limitBytes = settings.heapBytes;
     currentMachine.store(&m, std::memory_order_release);

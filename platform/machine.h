@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,16 @@ namespace platform {
 enum class Clock {
     real,     // the timer fires on host time; retrace follows a 60 Hz clock
     virtual_  // a tick is delivered only by runTicks, once the processor is idle
+};
+
+// A file the host serves from its own memory in place of one of the DOS
+// directory (the fuzzers' books, which are never written to disk): read
+// copies up to count bytes at offset into into and returns how many, 0 at the
+// end. Called on the processor thread only.
+struct ServedFile {
+    std::string name;
+    int32_t time = 0;  // the last-write time, seconds since 1970
+    std::function<int32_t(int64_t offset, uint8_t* into, int32_t count)> read;
 };
 
 // How the timer tick reaches the program.
@@ -42,6 +53,8 @@ struct Settings {
     Clock clock = Clock::real;
     // The DOS current directory: where the program's files are opened.
     std::string directory = ".";
+    // When set, opening its name gives it instead of the directory's file.
+    std::optional<ServedFile> servedFile;
     // Standard output: a host file descriptor, or -1 to keep it in memory
     // (standardOutput() returns it either way).
     int standardOutputFd = 1;
@@ -49,6 +62,9 @@ struct Settings {
     // keepTrace keeps the lines in memory as well, for traceLines().
     int traceFd = -1;
     bool keepTrace = false;
+    // Called once, from the trace's own thread, with errno when a line cannot
+    // be written to traceFd; the machine runs on.
+    std::function<void(int error)> traceFailed;
     Ticks ticks = Ticks::signal;
     // Cooperative ticks only: the host's wait, for a host that runs the
     // program on its own thread (Machine::run). When none is given, the

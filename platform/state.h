@@ -26,7 +26,7 @@ struct Machine::State {
     State(const Settings& machineSettings, const TickBackEnd& tickBackEnd)
         : settings(machineSettings),
           ticks(tickBackEnd),
-          trace(machineSettings.traceFd, machineSettings.keepTrace) {}
+          trace(machineSettings.traceFd, machineSettings.keepTrace, machineSettings.traceFailed) {}
 
     const Settings settings;
     const TickBackEnd& ticks;

@@ -169,7 +169,8 @@ void setTraceText(TraceRecord& record, const char* text) {
     record.textCut = text[length] != '\0';
 }
 
-Trace::Trace(int fd, bool keep) : enabled_(fd >= 0 || keep), fd_(fd), keep_(keep) {
+Trace::Trace(int fd, bool keep, std::function<void(int error)> writeFailed)
+    : enabled_(fd >= 0 || keep), fd_(fd), keep_(keep), writeFailed_(std::move(writeFailed)) {
     if (!enabled_) {
         return;
     }
@@ -285,16 +286,7 @@ void Trace::writerLoop() {
                 break;
             }
         }
-        for (size_t done = 0; done < batch.size();) {
-            ssize_t n = write(fd_, batch.data() + done, batch.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                break;  // a closed trace file loses the trace, not the run
-            }
-            done += static_cast<size_t>(n);
-        }
+        writeOut(batch);
         {
             std::lock_guard lock(linesMutex_);
             for (auto& line : kept) {
@@ -337,6 +329,25 @@ void Trace::writerLoop() {
             const timespec gather{0, 1000000};
             nanosleep(&gather, nullptr);
         }
+    }
+}
+
+// A full disk or a closed pipe: said once, and the lines after it are not
+// written (a trace with a hole would mislead), while recording goes on.
+void Trace::writeOut(const std::string& batch) {
+    for (size_t done = 0; done < batch.size() && !writeFailedOnce_;) {
+        ssize_t n = write(fd_, batch.data() + done, batch.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            writeFailedOnce_ = true;
+            if (writeFailed_) {
+                writeFailed_(n < 0 ? errno : ENOSPC);
+            }
+            return;
+        }
+        done += static_cast<size_t>(n);
     }
 }
 

@@ -33,6 +33,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,7 +76,10 @@ std::string formatTraceRecord(const TraceRecord& record);
 class Trace {
   public:
     // fd: where lines go (-1: nowhere); keep: keep them for lines().
-    Trace(int fd, bool keep);
+    // writeFailed is called once, on the writer's thread, with errno when a
+    // line cannot be written; nothing more goes to fd then, and recording
+    // goes on as before.
+    Trace(int fd, bool keep, std::function<void(int error)> writeFailed = {});
     ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
@@ -113,6 +117,7 @@ class Trace {
     TraceRecord& reserve(uint64_t* index);
     void publish(TraceRecord& record, uint64_t index);
     void writerLoop();
+    void writeOut(const std::string& batch);
     void wakeWriter();
 
     static constexpr uint64_t RING_SIZE = 16384;
@@ -120,6 +125,8 @@ class Trace {
     const bool enabled_;
     const int fd_;
     const bool keep_;
+    const std::function<void(int error)> writeFailed_;
+    bool writeFailedOnce_ = false;  // writer only
     std::unique_ptr<TraceRecord[]> ring_;
     // Next index to reserve: every recording thread and the signal handler.
     std::atomic<uint64_t> head_{0};

@@ -81,6 +81,20 @@ TEST_F(ScriptTest, EveryCommandWithItsLineAndArguments) {
     }
 }
 
+TEST_F(ScriptTest, CommentsStartAtLineStartOrAfterABlank) {
+    Script script = parsed(
+        "snapshot shots/a#b.png\n"
+        "snapshot shots/c.png #d.png\n"
+        "snapshot shots/e.png\t# f\n"
+        "#snapshot shots/g.png\n");
+    ASSERT_EQ(script.commands.size(), 3u);
+    EXPECT_EQ(script.commands[0].file, (base_ / "shots/a#b.png").string());
+    EXPECT_EQ(script.commands[1].file, (base_ / "shots/c.png").string());
+    EXPECT_EQ(script.commands[2].file, (base_ / "shots/e.png").string());
+    auto wrong = parseScript("wait 3#4", base_.string());
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(wrong));
+}
+
 TEST_F(ScriptTest, EmptyAndCommentOnlyScriptsHaveNoCommands) {
     EXPECT_TRUE(parsed("").commands.empty());
     EXPECT_TRUE(parsed("\n  \n# nothing\n\t# still nothing\n").commands.empty());

@@ -190,3 +190,49 @@ TEST_F(DosFilesTest, ReadsOfEverySizeGiveTheFileInOrder) {
 }
 
 }  // namespace
+
+// A file served from memory answers open, seek, read and the file time in
+// place of the directory's file of that name; other names still reach the
+// directory.
+TEST_F(DosFilesTest, AServedFileStandsInForTheDirectorysFile) {
+    constexpr int SERVED_BYTES = 9000;  // more than one file buffer
+    auto settings = testSettings();
+    settings.directory = directory_.string();
+    settings.servedFile = platform::ServedFile{
+        "data", 795175200, [](int64_t offset, uint8_t* into, int32_t count) {
+            const int64_t left = std::max<int64_t>(0, SERVED_BYTES - offset);
+            const auto n = static_cast<int32_t>(std::min<int64_t>(count, left));
+            for (int32_t i = 0; i < n; ++i) {
+                into[i] = static_cast<uint8_t>((offset + i) % 251);
+            }
+            return n;
+        }};
+    machine_.reset();
+    boot(settings);
+    std::ofstream(directory_ / "other") << "xyz";
+
+    const pc::dos::Handle handle = pc::dos::openFile("data");
+    ASSERT_NE(handle, pc::dos::NO_HANDLE);
+    int32_t seconds = 0;
+    ASSERT_TRUE(pc::dos::fileTime(handle, &seconds));
+    EXPECT_EQ(seconds, 795175200);
+    std::vector<uint8_t> buffer(SERVED_BYTES, 0xEE);
+    ASSERT_EQ(pc::dos::read(handle, buffer.data(), 3), 3);
+    EXPECT_EQ(buffer[2], 2);
+    ASSERT_TRUE(pc::dos::seek(handle, 8990));
+    EXPECT_EQ(pc::dos::read(handle, buffer.data(), 100), 10);
+    EXPECT_EQ(buffer[0], 8990 % 251);
+    EXPECT_EQ(buffer[9], 8999 % 251);
+    ASSERT_TRUE(pc::dos::seek(handle, 1));
+    ASSERT_EQ(pc::dos::read(handle, buffer.data(), SERVED_BYTES), SERVED_BYTES - 1);
+    for (int i = 0; i < SERVED_BYTES - 1; ++i) {
+        ASSERT_EQ(buffer[static_cast<size_t>(i)], (i + 1) % 251) << "byte " << i + 1;
+    }
+    pc::dos::closeFile(handle);
+
+    const pc::dos::Handle other = pc::dos::openFile("other");
+    ASSERT_NE(other, pc::dos::NO_HANDLE);
+    EXPECT_EQ(pc::dos::read(other, buffer.data(), 10), 3);
+    EXPECT_EQ(buffer[0], 'x');
+    pc::dos::closeFile(other);
+}

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +189,34 @@ TEST_F(TraceTest, WritesLinesToTheTraceFile) {
     }
     close(ends[0]);
     EXPECT_EQ(text, "INT 10 AX=0003\nOUT 0020 20\nDOS 0B -> 00\n");
+}
+
+// A trace file that cannot take a line is said once, with errno, and the
+// machine and its kept lines go on as before.
+TEST_F(TraceTest, AFailedWriteIsReportedOnceAndRecordingGoesOn) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    std::atomic<int> calls{0};
+    std::atomic<int> error{0};
+    machine_.reset();
+    auto settings = testSettings();
+    settings.traceFd = full;
+    settings.traceFailed = [&](int e) {
+        error = e;
+        ++calls;
+    };
+    boot(settings);
+    for (int i = 0; i < 3000; ++i) {
+        pc::outPort(0x20, 0x20);
+        if (i % 1000 == 0) {
+            machine().traceLines();  // the writer has met the full file by now
+        }
+    }
+    EXPECT_EQ(machine().traceLines().size(), 3000u);
+    machine_.reset();
+    close(full);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(error, ENOSPC);
 }
 
 }  // namespace

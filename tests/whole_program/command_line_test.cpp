@@ -35,7 +35,7 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
          "bad-script, line 4: move takes two whole numbers"},
         {{"--clock", "virtual", work}, "--clock virtual needs --headless"},
         {{"--headless", "--memory", "2T", work}, "--memory takes a size"},
-        {{"--headless", "--trace", work + "/nowhere/trace", work}, "cannot write the trace"},
+        {{"--headless", "--trace", work + "/nowhere/trace", work}, "--trace: cannot write"},
         {{"--watch", "--script", work + "/bad-script", work}, "use one of them"},
         {{"--shots", work + "/not-a-folder", work},
          "--shots " + work + "/not-a-folder is not a folder"},
@@ -73,6 +73,38 @@ TEST(CommandLine, BookMayBeItsDataFile) {
     png::Image shown = png::read(work + "/shown.png");
     size_t at = (static_cast<size_t>(test_books::PROBE_Y) * shown.width + test_books::PROBE_X) * 4;
     EXPECT_EQ(shown.rgba[at], test_books::shown(test_books::PAGE0_COLOUR[0]));
+    std::filesystem::remove_all(work);
+}
+
+// The trace goes over a regular file or a new name, never over the book, the
+// script, a device or a folder; a refusal changes nothing.
+TEST(CommandLine, TraceOnlyWhereAnOutputMayGo) {
+    std::string work = test_books::makeFolder("trace-target");
+    test_books::writeBook(work, test_books::twoPageBook());
+    std::ofstream(work + "/script") << "key\n";
+    std::filesystem::create_symlink(work + "/data", work + "/link-to-data");
+    const std::string book = folio_process::readFile(work + "/data");
+    const std::string script = folio_process::readFile(work + "/script");
+    struct Case {
+        std::string trace;
+        std::string saying;
+    };
+    const Case cases[] = {
+        {work + "/data", "an input"},   {work + "/link-to-data", "the input"},
+        {work + "/script", "an input"}, {work, "a folder"},
+        {"/dev/null", "a device"},
+    };
+    for (const Case& c : cases) {
+        folio_process::Result result = folio_process::run(
+            {"--headless", "--script", work + "/script", "--trace", c.trace, work}, work);
+        EXPECT_EQ(result.status, 2) << c.trace;
+        EXPECT_NE(result.err.find("--trace: cannot write " + c.trace), std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find(c.saying), std::string::npos) << result.err;
+        EXPECT_EQ(folio_process::readFile(work + "/data"), book) << c.trace;
+        EXPECT_EQ(folio_process::readFile(work + "/script"), script) << c.trace;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(work + "/link-to-data"));
     std::filesystem::remove_all(work);
 }
 

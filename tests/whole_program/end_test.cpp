@@ -1,4 +1,5 @@
-// SIGINT and SIGTERM end a running viewer through its own shutdown.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a running viewer through its own
+// shutdown, and the status says which signal it was.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -24,7 +25,7 @@ TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
     child.signal(GetParam());
     folio_process::Result result = child.wait();
 
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 128 + GetParam()) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     std::vector<std::string> lines = folio_process::readLines(trace);
@@ -35,9 +36,9 @@ TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
     std::filesystem::remove_all(work);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& signalInfo) {
-                             return std::string(signalInfo.param == SIGINT ? "SIGINT" : "SIGTERM");
+                             return std::string(sigabbrev_np(signalInfo.param));
                          });
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(IdleWakeups, OnlyTheProcessorWakesOnTicks) {
     ASSERT_TRUE(folio_process::waitForLine(trace, "DOS 0B", 2 + TICKS));
     std::map<std::string, long> after = sleepsPerThread(child.pid());
     child.signal(SIGTERM);
-    EXPECT_EQ(child.wait().status, 0);
+    EXPECT_EQ(child.wait().status, 128 + SIGTERM);
 
     ASSERT_TRUE(after.count("processor") && after.count("end-supervisor") && after.count("main"));
     EXPECT_GE(after["processor"] - before["processor"], TICKS / 2) << "the processor idles";

@@ -117,16 +117,21 @@ TEST(NormalRun, BookIsTheFolderOrItsDataFile) {
 }
 
 // The script goes on and the viewer ends through its own path, but folio's
-// status says that a snapshot is missing: a folder in its place, or the book.
+// status says that a snapshot is missing: a folder in its place, the book
+// (by name or through a link) or the script.
 TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
     std::string work = test_books::makeFolder("snapshot-fails");
     test_books::writeBook(work, test_books::twoPageBook());
     std::filesystem::create_directories(work + "/taken.png");  // a folder in the file's place
     std::ifstream original(work + "/data", std::ios::binary);
     const std::string book{std::istreambuf_iterator<char>(original), {}};
+    std::filesystem::create_symlink(work + "/data", work + "/link-to-data");
     std::ofstream(work + "/script") << "wait 1\nsnapshot " << work << "/taken.png\n"
                                     << "snapshot " << work << "/data\n"
-                                    << "snapshot " << work << "/fine.png\n";
+                                    << "snapshot " << work << "/fine.png\n"
+                                    << "snapshot " << work << "/script\n"
+                                    << "snapshot " << work << "/link-to-data\n";
+    const std::string scriptText = folio_process::readFile(work + "/script");
     folio_process::Result result =
         folio_process::run({"--headless", "--clock", "virtual", "--script", work + "/script",
                             "--trace", work + "/trace", work},
@@ -137,8 +142,15 @@ TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
         << result.err;
     EXPECT_NE(result.err.find("script line 3: snapshot " + work + "/data"), std::string::npos)
         << result.err;
+    for (int line : {5, 6}) {
+        EXPECT_NE(result.err.find("script line " + std::to_string(line) + ": snapshot"),
+                  std::string::npos)
+            << result.err;
+    }
     std::ifstream after(work + "/data", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), book);
+    EXPECT_EQ(folio_process::readFile(work + "/script"), scriptText);
+    EXPECT_TRUE(std::filesystem::is_symlink(work + "/link-to-data"));
     EXPECT_TRUE(std::filesystem::is_regular_file(work + "/fine.png"));
     expectShutdownOrder(folio_process::readLines(work + "/trace"));
     std::filesystem::remove_all(work);

@@ -57,7 +57,7 @@ TEST(Watch, RestartsOnEachNewData) {
 
     child.signal(SIGTERM);
     folio_process::Result result = child.wait();
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
     EXPECT_EQ(result.out, "\nProgram is corrupted. \n");
     EXPECT_NE(result.err.find("time stamp"), std::string::npos) << result.err;
 
@@ -127,7 +127,7 @@ TEST(Watch, RestartsOnEveryKindOfChange) {
 
     child.signal(SIGTERM);
     folio_process::Result result = child.wait();
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
     std::filesystem::remove_all(work);
 }
 

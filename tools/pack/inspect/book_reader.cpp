@@ -26,10 +26,24 @@ class Reader {
 
     int64_t position() const { return position_; }
 
+    // As count calls of byte() would, in one copy: 0 for what lies outside.
     void copy(uint8_t* out, int64_t count) {
-        for (int64_t i = 0; i < count; ++i) {
-            out[i] = byte();
+        if (count <= 0) {
+            return;  // out may be the data() of an empty vector
         }
+        const auto size = static_cast<int64_t>(bytes_.size());
+        const int64_t at = position_;
+        const int64_t end = at + count;
+        if ((at < 0 || end > size) && firstMissing_ < 0) {
+            firstMissing_ = at < 0 ? at : std::max(at, size);
+        }
+        std::memset(out, 0, static_cast<size_t>(count));
+        const int64_t from = std::max<int64_t>(at, 0);
+        const int64_t to = std::min(end, size);
+        if (from < to) {
+            std::memcpy(out + (from - at), bytes_.data() + from, static_cast<size_t>(to - from));
+        }
+        position_ = end;
     }
     uint8_t byte() {
         int64_t at = position_++;

@@ -22,9 +22,28 @@ struct WebError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The built viewer and its page, found where the build put them.
+// Where the viewer's files are: installed beside folio-pack's bin folder when
+// this folio-pack is an installed one, else where the web build made them.
+std::string viewerFolder() {
+    const std::string built = FOLIO_WEB_VIEWER_DIR;
+    if (built.empty()) {
+        return built;
+    }
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        const std::filesystem::path installed =
+            (self.parent_path() / FOLIO_WEB_VIEWER_FROM_BIN).lexically_normal();
+        if (std::filesystem::is_directory(installed, error)) {
+            return installed.string();
+        }
+    }
+    return built;
+}
+
+// The built viewer and its page.
 struct ViewerFiles {
-    std::string folder = FOLIO_WEB_VIEWER_DIR;
+    std::string folder = viewerFolder();
     std::string path(const char* name) const { return folder + "/" + name; }
 };
 constexpr const char* VIEWER_FILE_NAMES[] = {"page.html", "front_end.js", "folio-viewer.js",

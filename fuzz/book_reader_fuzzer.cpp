@@ -1,0 +1,25 @@
+// Any book (compact, fuzz/compact_book.h) as inspect and check read it: the
+// reader's records and findings, the content checks and the pages in reach.
+#include <cstdint>
+#include <span>
+
+#include "content/layout.h"
+#include "fuzz/compact_book.h"
+#include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    const std::vector<uint8_t> data = fuzz_book::ExpandedBook(std::span(bytes, size)).bytes();
+    inspect::BookFile file = inspect::readBook(data);
+    if (file.pages.size() != file.book.pages.size() || file.book.pages.size() > MAX_PAGES) {
+        __builtin_trap();  // the records and the pages go together
+    }
+    for (const inspect::PageRecord& page : file.pages) {
+        if (page.complete && page.end > file.fileSize) {
+            __builtin_trap();  // complete, yet read past the end
+        }
+    }
+    inspect::checkBook(file, expectedDataTime);
+    inspect::reachablePages(file.book);
+    return 0;
+}
