@@ -18,8 +18,10 @@ namespace {
 // How long "data" must stay untouched before a change counts.
 constexpr int SETTLE_MS = 250;
 
+// A new modification time alone (what folio-pack stamp sets, the access
+// time left alone) is reported as IN_MODIFY, not IN_ATTRIB.
 constexpr uint32_t DATA_EVENTS =
-    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB;
+    IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB;
 
 // True when the buffer of events names "data".
 bool namesData(const char* buffer, ssize_t length) {

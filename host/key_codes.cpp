@@ -76,21 +76,39 @@ char shiftedCharacter(char c) {
     return c;
 }
 
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    char character;
+};
+constexpr NamedKey NAMED_KEYS[] = {
+    {"Escape", '\x1B'}, {"Enter", '\r'}, {"Space", ' '}, {"Tab", '\t'}, {"Backspace", '\b'},
+};
+
+}  // namespace
+
 std::optional<uint16_t> keyWordForName(std::string_view name) {
     if (name.size() == 1) {
         return keyWordForCharacter(name[0]);
     }
-    struct Named {
-        std::string_view name;
-        char character;
-    };
-    constexpr Named NAMED[] = {
-        {"Escape", '\x1B'}, {"Enter", '\r'}, {"Space", ' '}, {"Tab", '\t'}, {"Backspace", '\b'},
-    };
-    for (const Named& named : NAMED) {
+    for (const NamedKey& named : NAMED_KEYS) {
         if (named.name == name) {
             return keyWordForCharacter(named.character);
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> nameForKeyWord(uint16_t word) {
+    for (const NamedKey& named : NAMED_KEYS) {
+        if (keyWordForCharacter(named.character) == word) {
+            return std::string(named.name);
+        }
+    }
+    char c = static_cast<char>(word & 0xFF);
+    if (c > ' ' && c <= '~' && c != '#' && keyWordForCharacter(c) == word) {
+        return std::string(1, c);
     }
     return std::nullopt;
 }

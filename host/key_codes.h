@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace host {
@@ -22,6 +23,11 @@ char shiftedCharacter(char c);
 // The key word for a key given by name: a single character, or Escape, Enter,
 // Space, Tab, Backspace. nullopt when no such key.
 std::optional<uint16_t> keyWordForName(std::string_view name);
+
+// The inverse, for writing scripts: the name that keyWordForName turns into
+// word (a character, or Escape, Enter, Space, Tab, Backspace); nullopt for
+// words no script name makes, and for '#', which starts a script's comment.
+std::optional<std::string> nameForKeyWord(uint16_t word);
 
 // The keys that make no character but an extended code (character 0).
 enum class ExtendedKey {

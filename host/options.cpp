@@ -16,17 +16,38 @@ const char USAGE_TEXT[] =
     "                      the folder\n"
     "  --headless          no window\n"
     "  --clock real|virtual   virtual only with --headless; default real\n"
-    "  --script FILE       drive mouse and keyboard from FILE\n"
+    "  --script FILE       drive mouse and keyboard from FILE (commands below)\n"
+    "  --record FILE       write the run's input to FILE as a script that replays\n"
+    "                      it: --headless --clock virtual --script FILE\n"
     "  --trace FILE        write the machine trace to FILE ('-': standard error)\n"
     "  --no-vesa           the adapter has no VESA extension\n"
     "  --no-mouse          no mouse driver answers\n"
-    "  --memory SIZE       the machine's heap, like 600K or 64M (default 64M)\n"
-    "  --scale N           window only: show each screen pixel as N x N\n"
-    "  --fullscreen        window only: start in desktop fullscreen (Alt+Enter toggles)\n"
-    "  --watch             restart the machine whenever the book's \"data\" changes\n"
-    "  --help, --version\n"
+    "  --memory SIZE       the machine's heap, like 1M or 64M (default 64M)\n"
+    "  --scale N           window only: show each screen pixel as N x N (lowered to\n"
+    "                      what fits the screen)\n"
+    "  --fullscreen        window only: start in fullscreen (Alt+Enter toggles)\n"
+    "  --shots DIR         window only: where PrintScreen saves the screen as\n"
+    "                      folio-YYYYMMDD-HHMMSS.png (default: the current folder)\n"
+    "  --watch             restart the viewer whenever the book's \"data\" changes,\n"
+    "                      back on the page it showed\n"
+    "  -h, --help, -V, --version\n"
+    "\n"
+    "Script commands, one a line; '#' starts a comment:\n"
+    "  wait N              let N timer ticks pass (32 a second)\n"
+    "  move X Y            the mouse stands at (X, Y) on the 640 x 480 screen\n"
+    "  press               the left button goes down\n"
+    "  release             the left button goes up\n"
+    "  key [C]             a key that makes the character C (default Escape; also\n"
+    "                      Enter, Space, Tab, Backspace by name); any key ends the\n"
+    "                      viewer\n"
+    "  snapshot FILE       the screen as a 640 x 480 PNG\n"
+    "\n"
+    "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
+    "any other key ends the viewer.\n"
+    "\n"
     "Exit status: 0 when the viewer ends; 255 when it cannot start; 1 when a\n"
-    "snapshot or the trace cannot be written; 2 for a wrong command line.\n"
+    "snapshot, the recording or the trace cannot be written; 2 for a wrong command\n"
+    "line.\n"
     "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through its\n"
     "own shutdown, and the status is then 128 + the signal's number (130, 143,\n"
     "129, 131). SIGPIPE is ignored: a closed trace pipe is a write failure.\n";
@@ -108,9 +129,9 @@ std::optional<std::string> bookFolder(const std::string& book) {
 namespace {
 
 bool isFlag(const std::string& name) {
-    return name == "--help" || name == "-h" || name == "--version" || name == "--headless" ||
-           name == "--no-vesa" || name == "--no-mouse" || name == "--fullscreen" ||
-           name == "--watch";
+    return name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
+           name == "--headless" || name == "--no-vesa" || name == "--no-mouse" ||
+           name == "--fullscreen" || name == "--watch";
 }
 
 // Sets what a flag asks for; help and version end the parsing at once.
@@ -118,7 +139,7 @@ std::optional<ParsedCommandLine> applyFlag(Options& options, const std::string& 
     if (name == "--help" || name == "-h") {
         return ShowHelp{};
     }
-    if (name == "--version") {
+    if (name == "--version" || name == "-V") {
         return ShowVersion{};
     }
     if (name == "--headless") {
@@ -144,11 +165,17 @@ const char* valueNeeded(const std::string& name) {
     if (name == "--script") {
         return "a file";
     }
+    if (name == "--record") {
+        return "a file to write";
+    }
+    if (name == "--shots") {
+        return "a folder";
+    }
     if (name == "--trace") {
         return "a file, or - for standard error";
     }
     if (name == "--memory") {
-        return "a size, like 600K or 64M";
+        return "a size, like 1M or 64M";
     }
     if (name == "--scale") {
         return "a whole number from 1 to 16";
@@ -170,13 +197,17 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
         }
     } else if (name == "--script") {
         options.script = value;
+    } else if (name == "--record") {
+        options.record = value;
+    } else if (name == "--shots") {
+        options.shots = value;
     } else if (name == "--trace") {
         options.trace = value;
     } else if (name == "--memory") {
         std::optional<uint32_t> bytes = parseMemorySize(value);
         if (!bytes) {
-            return UsageError{"--memory takes a size like 600K or 64M (under 4096M), not \"" +
-                              value + "\""};
+            return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not \"" + value +
+                              "\""};
         }
         options.heapBytes = *bytes;
     } else if (name == "--scale") {
@@ -192,8 +223,8 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
 // What the options say together, once each has been read.
 ParsedCommandLine checkTogether(Options options, const std::vector<std::string>& positionals) {
     if (positionals.size() > 1) {
-        return UsageError{"only one BOOK folder, not \"" + positionals[0] + "\" and \"" +
-                          positionals[1] + "\""};
+        return UsageError{"only one BOOK, not \"" + positionals[0] + "\" and \"" + positionals[1] +
+                          "\""};
     }
     if (!positionals.empty()) {
         options.book = positionals[0];
@@ -201,9 +232,11 @@ ParsedCommandLine checkTogether(Options options, const std::vector<std::string>&
     if (options.clock == ClockChoice::virtual_ && !options.headless) {
         return UsageError{"--clock virtual needs --headless"};
     }
-    if (options.headless && (options.scale || options.fullscreen)) {
-        return UsageError{std::string(options.scale ? "--scale" : "--fullscreen") +
-                          " is for the window, not with --headless"};
+    if (options.headless && (options.scale || options.fullscreen || options.shots)) {
+        const char* which = options.scale        ? "--scale"
+                            : options.fullscreen ? "--fullscreen"
+                                                 : "--shots";
+        return UsageError{std::string(which) + " is for the window, not with --headless"};
     }
     return options;
 }

@@ -25,6 +25,8 @@ struct Options {
     std::optional<int> scale;  // window only; none: the largest that fits
     bool fullscreen = false;
     bool watch = false;
+    std::optional<std::string> shots;   // window only: where PrintScreen saves; none: here
+    std::optional<std::string> record;  // the run's input written there as a script
 };
 
 // --help and --version: print and end with status 0.

@@ -48,6 +48,20 @@ int openTrace(const std::string& path, const std::vector<std::string>& inputs) {
     return fd;
 }
 
+// Why BOOK is neither a folder nor a file named "data" (bookFolder).
+std::string whyNoBook(const std::string& book) {
+    std::error_code error;
+    std::filesystem::file_status status = std::filesystem::status(book, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return book + " does not exist (BOOK is a book's folder or its file \"data\")";
+    }
+    if (status.type() == std::filesystem::file_type::none && error) {
+        return book + ": " + error.message();
+    }
+    return book + " is neither a folder nor a file named \"data\" (BOOK is a book's folder or " +
+           "its file \"data\")";
+}
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "folio: %s\n", message.c_str());
     std::fprintf(stderr, "Try 'folio --help'.\n");
@@ -74,11 +88,25 @@ int runFolio(const std::vector<std::string>& args) {
 
     std::optional<std::string> folder = bookFolder(options.book);
     if (!folder) {
-        return usageError(options.book +
-                          " is not a folder (BOOK is the folder that holds \"data\", or that "
-                          "file)");
+        return usageError(whyNoBook(options.book));
     }
     options.book = *folder;
+    if (std::error_code error;
+        options.shots && !std::filesystem::is_directory(*options.shots, error)) {
+        return usageError("--shots " + *options.shots + " is not a folder");
+    }
+    if (options.record) {
+        std::vector<std::string> inputs = {
+            (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
+        if (options.script) {
+            inputs.push_back(*options.script);
+        }
+        try {
+            output::checkTarget(*options.record, inputs);
+        } catch (const output::Error& error) {
+            return usageError(std::string("--record: ") + error.what());
+        }
+    }
     if (options.watch && options.script) {
         return usageError(
             "--watch restarts the viewer and --script drives one run; use one of them");

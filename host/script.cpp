@@ -1,9 +1,10 @@
 #include "host/script.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 #include "host/key_codes.h"
@@ -139,22 +140,64 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
     return script;
 }
 
+std::string formatScript(const Script& script) {
+    std::string text;
+    for (const Command& command : script.commands) {
+        switch (command.kind) {
+            case Command::Kind::wait:
+                text += "wait " + std::to_string(command.ticks) + "\n";
+                break;
+            case Command::Kind::move:
+                text +=
+                    "move " + std::to_string(command.x) + " " + std::to_string(command.y) + "\n";
+                break;
+            case Command::Kind::press:
+                text += "press\n";
+                break;
+            case Command::Kind::release:
+                text += "release\n";
+                break;
+            case Command::Kind::key:
+                if (std::optional<std::string> name = nameForKeyWord(command.keyWord)) {
+                    text += "key " + *name + "\n";
+                } else {
+                    char word[8];
+                    std::snprintf(word, sizeof word, "%04X", command.keyWord);
+                    text += std::string("key  # the key word ") + word + "\n";
+                }
+                break;
+            case Command::Kind::snapshot:
+                text += "snapshot " + command.file + "\n";
+                break;
+        }
+    }
+    return text;
+}
+
 std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
         return ScriptError{0, "is a folder, not a script"};
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return ScriptError{0, "cannot be read"};
+    // stdio, for the system's reason in errno.
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        return ScriptError{0, std::string("cannot be read: ") + std::strerror(errno)};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return ScriptError{0, "cannot be read"};
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        text.append(buffer, got);
     }
-    auto parsed = parseScript(text.str(), baseDirectory);
+    bool failed = std::ferror(in) != 0;
+    int readError = errno;
+    std::fclose(in);
+    if (failed) {
+        return ScriptError{0, std::string("cannot be read: ") + std::strerror(readError)};
+    }
+    auto parsed = parseScript(text, baseDirectory);
     if (auto* script = std::get_if<Script>(&parsed)) {
         script->source = path;
     }

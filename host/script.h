@@ -24,6 +24,8 @@ class Machine;
 
 namespace host {
 
+class InputRecorder;
+
 struct Command {
     enum class Kind { wait, move, press, release, key, snapshot };
     Kind kind;
@@ -49,15 +51,21 @@ struct ScriptError {
 std::variant<Script, ScriptError> parseScript(const std::string& text,
                                               const std::string& baseDirectory);
 
+// The text of a script that parseScript turns into the same commands (lines
+// aside). A key that no script name makes is written as Escape, with its
+// key word in a comment: any key ends the viewer.
+std::string formatScript(const Script& script);
+
 // Reads and parses the file; an unreadable file is an error at line 0.
 std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory);
 
 // Runs the commands against the machine, in order, from the calling host
-// thread; afterEachCommand (if any) is called after each. A snapshot that
-// cannot be written is said on standard error; the result is false when any
-// was not written.
+// thread; afterEachCommand (if any) is called after each, and recorder (if
+// any) records each input and snapshot. A snapshot that cannot be written is
+// said on standard error; the result is false when any was not written.
 bool runScript(const Script& script, platform::Machine& machine,
-               const std::function<void()>& afterEachCommand = {});
+               const std::function<void()>& afterEachCommand = {},
+               InputRecorder* recorder = nullptr);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/input_recorder.h"
 #include "host/snapshot.h"
 #include "platform/machine.h"
 
@@ -12,29 +13,43 @@ constexpr uint16_t LEFT_BUTTON = 1;
 }
 
 bool runScript(const Script& script, platform::Machine& machine,
-               const std::function<void()>& afterEachCommand) {
+               const std::function<void()>& afterEachCommand, InputRecorder* recorder) {
     bool allWritten = true;
     for (const Command& command : script.commands) {
+        // Before the input reaches the machine: see input_recorder.h.
+        uint64_t ticks = machine.mouseStatusAnswers();
         switch (command.kind) {
             case Command::Kind::wait:
                 machine.runTicks(command.ticks);
                 break;
             case Command::Kind::move:
+                if (recorder != nullptr) {
+                    recorder->move(ticks, command.x, command.y);
+                }
                 machine.moveMouse(command.x, command.y);
                 break;
             case Command::Kind::press:
-                machine.setMouseButtons(LEFT_BUTTON);
+            case Command::Kind::release: {
+                uint16_t buttons = command.kind == Command::Kind::press ? LEFT_BUTTON : 0;
+                if (recorder != nullptr) {
+                    recorder->buttons(ticks, buttons);
+                }
+                machine.setMouseButtons(buttons);
                 break;
-            case Command::Kind::release:
-                machine.setMouseButtons(0);
-                break;
+            }
             case Command::Kind::key:
+                if (recorder != nullptr) {
+                    recorder->key(ticks, command.keyWord);
+                }
                 if (!machine.enterKey(command.keyWord)) {
                     std::fprintf(stderr, "folio: script line %d: the keyboard buffer is full\n",
                                  command.line);
                 }
                 break;
             case Command::Kind::snapshot:
+                if (recorder != nullptr) {
+                    recorder->snapshot(ticks, command.file);
+                }
                 if (std::string error = writeSnapshot(machine, command.file, {script.source});
                     !error.empty()) {
                     std::fprintf(stderr, "folio: script line %d: snapshot %s: %s\n", command.line,

@@ -1,11 +1,16 @@
 #include "host/session.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <span>
 
 #include "app/main_routine.h"
 #include "app/viewer_state.h"
+#include "content/layout.h"
 #include "host/key_codes.h"
+#include "host/page_place.h"
 #include "host/startup_cause.h"
+#include "tools/output/output_file.h"
 
 namespace host {
 
@@ -16,6 +21,7 @@ constexpr int STARTUP_FAILURE_STATUS = 255;
 Session::Session(const Options& options, const platform::Settings& settings,
                  std::optional<Script> script)
     : options_(options), settings_(settings), script_(std::move(script)) {
+    recording_ = options_.record || options_.watch;
     // Its threads block every signal, so it may start before the machine.
     supervisor_ = std::make_unique<EndSupervisor>([this] { return enterEndKey(); });
     settings_.traceFailed = [this](int error) {
@@ -45,25 +51,131 @@ Session::~Session() {
     supervisor_.reset();
 }
 
-void Session::startViewer() {
+void Session::startMachine(platform::Clock clock) {
     if (started_) {
         std::lock_guard lock(mutex_);
         machine_.reset();
-        machine_ = std::make_unique<platform::Machine>(settings_);
+        platform::Settings settings = settings_;
+        settings.clock = clock;
+        machine_ = std::make_unique<platform::Machine>(settings);
     }
     started_ = true;
+    recorder_.clear();
+    pageOffsets_ = readPageOffsets(options_.book);
     // A fresh program image: nothing of the previous run's data survives.
     clearViewerState();
     machine_->start(folioMain);
+}
+
+bool Session::replay(const Place& place) {
+    if (!machine_->waitUntilIdle()) {
+        return true;  // the new book fails at start-up: that run says why
+    }
+    runScript(place.input, *machine_, {}, &recorder_);
+    if (pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
+        return false;
+    }
+    if (settings_.clock == platform::Clock::real) {
+        machine_->switchToRealClock();
+    }
+    return true;
+}
+
+void Session::startViewer() {
+    if (!started_ || !place_ || place_->page == 0) {
+        startMachine(settings_.clock);
+        return;
+    }
+    const Place place = *place_;
+    if (place.page >= static_cast<int>(readPageOffsets(options_.book).size())) {
+        std::fprintf(stderr, "folio: the new book has no page %d; back on page 0\n", place.page);
+        startMachine(settings_.clock);
+        return;
+    }
+    startMachine(platform::Clock::virtual_);
+    if (!replay(place)) {
+        std::fprintf(stderr,
+                     "folio: the input that led to page %d leads elsewhere in the new book; "
+                     "back on page 0\n",
+                     place.page);
+        startMachine(settings_.clock);
+    }
+}
+
+void Session::moveMouse(int x, int y) {
+    if (recording_) {
+        recorder_.move(machine_->mouseStatusAnswers(), x, y);
+    }
+    machine_->moveMouse(x, y);
+}
+
+void Session::setMouseButtons(uint16_t mask) {
+    if (recording_) {
+        recorder_.buttons(machine_->mouseStatusAnswers(), mask);
+    }
+    machine_->setMouseButtons(mask);
+}
+
+void Session::enterKey(uint16_t keyWord) {
+    if (recording_) {
+        recorder_.key(machine_->mouseStatusAnswers(), keyWord);
+    }
+    machine_->enterKey(keyWord);
+}
+
+void Session::noteScreenshot(uint64_t ticks, const std::string& path) {
+    if (recording_) {
+        recorder_.snapshot(ticks, path);
+    }
+}
+
+bool Session::writeRecording() {
+    Script recorded = recorder_.script(machine_->mouseStatusAnswers());
+    std::string text =
+        "# folio's recording: replay it with\n#   folio --headless --clock virtual "
+        "--script FILE BOOK\n" +
+        formatScript(recorded);
+    std::vector<std::string> inputs = {
+        (std::filesystem::path(options_.book) / DATA_FILE_NAME).string()};
+    if (options_.script) {
+        inputs.push_back(*options_.script);
+    }
+    try {
+        output::writeFile(*options_.record,
+                          std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                          {inputs});
+    } catch (const output::Error& error) {
+        std::fprintf(stderr, "folio: the recording is not written: %s\n", error.what());
+        return false;
+    }
+    std::fprintf(stderr, "folio: recorded the input to %s\n", options_.record->c_str());
+    return true;
 }
 
 int Session::finishRun() {
     int status = machine_->waitForExit();
     supervisor_->viewerEnded();
     if (status == STARTUP_FAILURE_STATUS) {
-        if (std::optional<std::string> cause = dataFileCause(options_.book)) {
+        std::optional<std::string> cause = dataFileCause(options_.book);
+        if (!cause) {
+            cause = machineCause(*machine_);
+        }
+        if (cause) {
             std::fprintf(stderr, "folio: %s\n", cause->c_str());
         }
+    } else if (options_.watch) {
+        // A book that fails at start-up leaves the place as it was.
+        std::optional<int> page = pageAt(pageOffsets_, machine_->lastFileSeek());
+        Place place{{}, page.value_or(0)};
+        for (const Command& command : recorder_.script(machine_->mouseStatusAnswers()).commands) {
+            if (command.kind != Command::Kind::key && command.kind != Command::Kind::snapshot) {
+                place.input.commands.push_back(command);
+            }
+        }
+        place_ = std::move(place);
+    }
+    if (options_.record && !writeRecording() && status == 0) {
+        status = 1;
     }
     return status;
 }

@@ -1,6 +1,7 @@
 // One run of folio: the machine (replaced by a fresh one when --watch sees a
-// new "data"), the requests to end or restart it, and the supervisor that
-// turns signals and a failed trace into keys. The host's front (headless or
+// new "data", which is brought back to the page it showed), the requests to
+// end or restart it, the supervisor that turns signals and a failed trace
+// into keys, and the recording of the input. The host's front (headless or
 // window) drives it from the main thread.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include "host/data_watch.h"
 #include "host/end_supervisor.h"
+#include "host/input_recorder.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "platform/machine.h"
@@ -32,11 +34,24 @@ class Session {
     // Main thread only. The machine of the current run.
     platform::Machine& machine() { return *machine_; }
     // Starts the viewer on the current machine with the viewer's state
-    // cleared; on a restart, first replaces the machine by a fresh one.
+    // cleared; on a restart, first replaces the machine by a fresh one and
+    // replays at once the input that led to the page shown before (page 0
+    // when it no longer leads there).
     void startViewer();
     // After the viewer has ended: its status, with the host's cause of a
-    // start-up failure said on standard error.
+    // start-up failure said on standard error; the recording written (a
+    // recording not written turns status 0 into 1).
     int finishRun();
+
+    // The window's input into the machine, recorded when asked for.
+    void moveMouse(int x, int y);
+    void setMouseButtons(uint16_t mask);
+    void enterKey(uint16_t keyWord);
+    // A screenshot of the screen as it was after that many mouse status
+    // answers, written at path: kept in the recording as a snapshot.
+    void noteScreenshot(uint64_t ticks, const std::string& path);
+    // For a script's input and snapshots; nullptr when nothing is recorded.
+    InputRecorder* recorder() { return recording_ ? &recorder_ : nullptr; }
 
     // From any host thread: Escape into the running viewer and the grace
     // period, or, when none runs, an end to the whole session.
@@ -59,12 +74,29 @@ class Session {
     int traceError() const { return traceError_.load(); }
 
   private:
+    // Where the author was: the input that led there, and the page.
+    struct Place {
+        Script input;
+        int page = 0;
+    };
+
     bool enterEndKey();
+    // A fresh machine on the clock given; the viewer started on it.
+    void startMachine(platform::Clock clock);
+    // Replays the place's input on the virtual clock, then goes on live;
+    // false when it does not lead to the place's page.
+    bool replay(const Place& place);
+    // The recording of the run that ended, as the --record file.
+    bool writeRecording();
 
     Options options_;
     platform::Settings settings_;
     std::optional<Script> script_;
     bool started_ = false;  // main thread
+    bool recording_ = false;
+    InputRecorder recorder_;
+    std::vector<uint32_t> pageOffsets_;  // the current run's book; main thread
+    std::optional<Place> place_;         // main thread
 
     std::mutex mutex_;  // guards machine_ swaps against other threads' keys, and the flags
     std::condition_variable requested_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "content/layout.h"
+#include "platform/machine.h"
 
 namespace host {
 
@@ -21,7 +22,35 @@ std::string utcTime(time_t seconds) {
     return text;
 }
 
+// Bytes as the --memory option writes them, where they divide evenly.
+std::string memorySize(uint32_t bytes) {
+    if (bytes != 0 && bytes % (1u << 20) == 0) {
+        return std::to_string(bytes >> 20) + "M";
+    }
+    if (bytes != 0 && bytes % 1024 == 0) {
+        return std::to_string(bytes / 1024) + "K";
+    }
+    return std::to_string(bytes);
+}
+
 }  // namespace
+
+std::optional<std::string> machineCause(const platform::Machine& machine) {
+    const platform::Settings& settings = machine.settings();
+    if (std::optional<platform::Machine::HeapRefusal> refusal = machine.heapRefusal()) {
+        return "out of memory: the viewer asked for " + std::to_string(refusal->requestedBytes) +
+               " bytes with " + std::to_string(refusal->inUseBytes) + " of the " +
+               std::to_string(settings.heapBytes) + " of --memory " +
+               memorySize(settings.heapBytes) + " in use; the default, 64M, is plenty";
+    }
+    if (!settings.vesaPresent) {
+        return "the adapter has no VESA extension (--no-vesa)";
+    }
+    if (!settings.mousePresent) {
+        return "no mouse driver answers (--no-mouse)";
+    }
+    return std::nullopt;
+}
 
 std::optional<std::string> dataFileCause(const std::string& book) {
     std::string path = (std::filesystem::path(book) / DATA_FILE_NAME).string();

@@ -163,8 +163,8 @@ int runCooperatively(Machine::State& m, Program program) {
 
 const TickBackEnd& cooperativeTicks() {
     static const TickBackEnd backEnd{
-        nothing,           nothing,           start,     stop, waitForTickOrKey, waitForRetrace,
-        timerReprogrammed, tickIdleProcessor, keyEntered};
+        nothing,           nothing,           start,      stop,   waitForTickOrKey, waitForRetrace,
+        timerReprogrammed, tickIdleProcessor, keyEntered, nothing};
     return backEnd;
 }
 

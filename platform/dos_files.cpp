@@ -199,6 +199,7 @@ bool seek(Handle handle, int32_t offset) {
     const bool ok = file != nullptr && offset >= 0;
     if (ok) {
         file->position = offset;
+        m->files.lastSeek.store(offset, std::memory_order_relaxed);
     }
     m->trace.dos(0x42, [&](platform::TraceRecord& r) {
         r.handle = static_cast<uint16_t>(handle);

@@ -2,6 +2,7 @@
 // and never changed (contents and time stamp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,9 @@ struct DosFiles {
     const ServedFile* served = nullptr;  // the machine's settings' one, if any
     // By handle - FIRST_FILE_HANDLE: the program's DOS calls only (main flow).
     OpenFile open[FILE_HANDLES];
+    // The offset of the latest successful seek: written by the program's
+    // calls, read by the host. -1 before the first.
+    std::atomic<int64_t> lastSeek{-1};
 };
 
 void openDosDirectory(DosFiles& files, const std::string& directory, const ServedFile* served);

@@ -22,6 +22,10 @@ void* take(Heap& heap, uint32_t bytes) {
     std::lock_guard lock(heap.mutex);
     const uint32_t inUse = heap.inUseBytes.load(std::memory_order_relaxed);
     if (bytes > heap.limitBytes - inUse) {
+        if (heap.firstRefusedBytes == 0) {
+            heap.firstRefusedBytes = bytes;
+            heap.inUseAtRefusal = inUse;
+        }
         return nullptr;
     }
     auto* block = static_cast<HeapBlock*>(std::malloc(sizeof(HeapBlock) + bytes));

@@ -15,6 +15,10 @@ struct Heap {
     HeapBlock* blocks = nullptr;  // every block held, so that teardown frees them
     // Bytes held: written under the mutex, read by the host.
     std::atomic<uint32_t> inUseBytes{0};
+    // The first request that the limit refused (0: none yet) and the bytes
+    // held then; under the mutex.
+    uint32_t firstRefusedBytes = 0;
+    uint32_t inUseAtRefusal = 0;
 };
 
 void releaseAllBlocks(Heap& heap);

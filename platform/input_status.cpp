@@ -14,7 +14,7 @@ constexpr int64_t RETRACE_NS = 1000000;
 }  // namespace
 
 void startRetraceClock(RetraceClock& retrace, Clock clock) {
-    retrace.clock = clock;
+    retrace.clock.store(clock, std::memory_order_relaxed);
     retrace.startNs = monotonicNs();
 }
 
@@ -23,7 +23,7 @@ void startRetraceClock(RetraceClock& retrace, Clock clock) {
 // begins, so a program that waits for the retrace never spins.
 uint8_t inputStatusPort(Machine::State& m) {
     const RetraceClock& retrace = m.retrace;
-    if (retrace.clock == Clock::virtual_) {
+    if (retrace.clock.load(std::memory_order_relaxed) == Clock::virtual_) {
         return VERTICAL_RETRACE;
     }
     const int64_t now = monotonicNs();

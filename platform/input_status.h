@@ -1,6 +1,7 @@
 // Input status register 1 (port 0x3DA): the vertical retrace bit.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -10,7 +11,8 @@ namespace platform {
 constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;
 
 struct RetraceClock {
-    Clock clock = Clock::real;
+    // Set at power-on; virtual turns real once (Machine::switchToRealClock).
+    std::atomic<Clock> clock{Clock::real};
     int64_t startNs = 0;  // CLOCK_MONOTONIC at power-on; frames count from it
 };
 

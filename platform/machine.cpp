@@ -24,6 +24,7 @@ Machine::Machine(const Settings& settings) {
     m.video.vesaPresent = settings.vesaPresent;
     m.mouse.present = settings.mousePresent;
     startRetraceClock(m.retrace, settings.clock);
+    m.processor.clock = settings.clock;
     resetVectors(m.vectors);
     openDosDirectory(m.files, settings.directory,
                      m.settings.servedFile ? &*m.settings.servedFile : nullptr);
@@ -100,7 +101,7 @@ void Machine::runTicks(int n) {
     if (!p.started || n <= 0) {
         return;
     }
-    if (state_->settings.clock == Clock::real) {
+    if (p.clock == Clock::real) {
         const auto span = std::chrono::nanoseconds(tickPeriodNs(timerDivisor())) * n;
         p.end.wait_for(lock, span, [&] { return p.ended; });
         return;
@@ -114,6 +115,20 @@ void Machine::runTicks(int n) {
         state_->ticks.tickIdleProcessor(*state_);
         p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
     }
+}
+
+void Machine::switchToRealClock() {
+    if (state_->settings.ticks != Ticks::signal) {
+        throw std::logic_error("only signal ticks turn from the virtual clock to the real one");
+    }
+    Processor& p = state_->processor;
+    std::lock_guard lock(p.mutex);
+    if (p.clock == Clock::real) {
+        return;
+    }
+    p.clock = Clock::real;
+    state_->retrace.clock.store(Clock::real, std::memory_order_relaxed);
+    state_->ticks.clockTurnedReal(*state_);
 }
 
 bool Machine::hasEnded() const {
@@ -224,6 +239,26 @@ uint8_t Machine::windowPosition() const {
 
 pc::InterruptVector Machine::biosTickVector() const {
     return {BIOS_CODE_SELECTOR, biosTickHandler};
+}
+
+uint64_t Machine::mouseStatusAnswers() const {
+    return state_->mouse.statusAnswers.load(std::memory_order_relaxed);
+}
+
+std::optional<uint32_t> Machine::lastFileSeek() const {
+    int64_t offset = state_->files.lastSeek.load(std::memory_order_relaxed);
+    if (offset < 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(offset);
+}
+
+std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
+    std::lock_guard lock(state_->heap.mutex);
+    if (state_->heap.firstRefusedBytes == 0) {
+        return std::nullopt;
+    }
+    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal};
 }
 
 uint32_t Machine::heapInUse() const {

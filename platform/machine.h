@@ -124,6 +124,13 @@ class Machine {
     // program has ended). Real clock: sleeps n ticks' worth of host time.
     void runTicks(int n);
 
+    // A machine started on the virtual clock runs on the real one from now
+    // on: the timer fires at the divisor's rate and retrace follows 60 Hz.
+    // For a run that replays input at once and then goes on live. Once only;
+    // nothing on a machine already real. settings() keeps the starting clock.
+    // Signal ticks only (throws std::logic_error otherwise).
+    void switchToRealClock();
+
     bool hasEnded() const;
     // Blocks until the program has ended; its status (0..255).
     int waitForExit();
@@ -157,10 +164,22 @@ class Machine {
     uint16_t timerDivisor() const;  // 0 stands for 65,536
     double tickRate() const;        // ticks per second
     uint64_t ticksDelivered() const;
+    // How often the mouse driver has answered function 3 (position and
+    // buttons): once per tick of a viewer that polls from its handler.
+    uint64_t mouseStatusAnswers() const;
+    // Where the program last moved a file's position to (DOS 42h); nullopt
+    // before its first seek.
+    std::optional<uint32_t> lastFileSeek() const;
     uint64_t endOfInterrupts() const;
     uint8_t windowPosition() const;
     pc::InterruptVector biosTickVector() const;  // the default INT 1Ch handler
     uint32_t heapInUse() const;
+    // The first heap request that the limit refused; nullopt when none was.
+    struct HeapRefusal {
+        uint32_t requestedBytes;
+        uint32_t inUseBytes;
+    };
+    std::optional<HeapRefusal> heapRefusal() const;
 
     // The program's status once it has ended through DOS 4Ch (or returned);
     // -1 while it runs, when it never started, or when switched off.

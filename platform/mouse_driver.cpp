@@ -65,6 +65,7 @@ ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
                       mouse.pressLatch.exchange(0, std::memory_order_relaxed);
             regs.cx = clamped(mouse.hostX.load(std::memory_order_relaxed), mouse.minX, mouse.maxX);
             regs.dx = clamped(mouse.hostY.load(std::memory_order_relaxed), mouse.minY, mouse.maxY);
+            mouse.statusAnswers.fetch_add(1, std::memory_order_relaxed);
             return {REG_AX, REG_BX | REG_CX | REG_DX};
         case 0x0007:  // horizontal limits CX..DX, either order
             setLimits(mouse.minX, mouse.maxX, regs.cx, regs.dx);

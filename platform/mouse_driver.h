@@ -25,6 +25,9 @@ struct MouseDriver {
     // if already released, so a tap between two polls is never lost. The host
     // sets bits, function 3 takes them.
     std::atomic<uint16_t> pressLatch{0};
+    // Answers of function 3 so far: the driver counts, the host reads (each
+    // tick of the viewer polls once, so this is its clock for recordings).
+    std::atomic<uint64_t> statusAnswers{0};
     // The limits the program set: the driver's calls only.
     std::atomic<int16_t> minX{0}, maxX{MOUSE_FULL_MAX_X};
     std::atomic<int16_t> minY{0}, maxY{MOUSE_FULL_MAX_Y};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +37,12 @@ struct Processor {
     uint64_t idleEntries = 0;  // how often it began to wait
     bool ended = false;
     int exitStatus = -1;
+    // The clock in force: the settings' at power-on; virtual turns real once
+    // (Machine::switchToRealClock).
+    Clock clock = Clock::real;
+    // Signal ticks: the kernel's id of the processor thread while it runs
+    // the program (0 before and after), for a timer aimed at it.
+    pid_t threadId = 0;
     // Cooperative ticks, virtual clock: ticks asked for by runTicks and not
     // yet delivered.
     int ticksAsked = 0;

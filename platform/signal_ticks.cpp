@@ -29,13 +29,23 @@ void powerOff(Machine::State& m) {
 
 void processorEntry(Machine::State* m, Program program) {
     pthread_setname_np(pthread_self(), "processor");
-    if (m->settings.clock == Clock::real) {
-        startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed));
+    {
+        std::lock_guard lock(m->processor.mutex);
+        m->processor.threadId = gettid();
+        if (m->processor.clock == Clock::real) {
+            startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed),
+                           m->processor.threadId);
+        }
     }
     setMachineSignalsBlocked(false);
     const int status = runProgram(program);
     setMachineSignalsBlocked(true);
-    stopTickTimer(m->tick);
+    {
+        // Under the mutex: a clock turning real from now on arms nothing.
+        std::lock_guard lock(m->processor.mutex);
+        stopTickTimer(m->tick);
+        m->processor.threadId = 0;
+    }
     recordEnd(m->processor, status);
 }
 
@@ -95,6 +105,14 @@ void tickIdleProcessor(Machine::State& m) {
     pthread_kill(m.processor.handle, tickSignal());
 }
 
+// Before the thread has entered, its entry arms the timer itself.
+void clockTurnedReal(Machine::State& m) {
+    if (m.processor.threadId != 0) {
+        startTickTimer(m.tick, m.timer.divisor.load(std::memory_order_relaxed),
+                       m.processor.threadId);
+    }
+}
+
 void keyEntered(Machine::State& m) {
     if (m.processor.started && !m.processor.ended) {
         pthread_kill(m.processor.handle, wakeSignal());
@@ -104,9 +122,16 @@ void keyEntered(Machine::State& m) {
 }  // namespace
 
 const TickBackEnd& signalTicks() {
-    static const TickBackEnd backEnd{
-        powerOn,           powerOff,          start,     stop, waitForTickOrKey, waitForRetrace,
-        timerReprogrammed, tickIdleProcessor, keyEntered};
+    static const TickBackEnd backEnd{powerOn,
+                                     powerOff,
+                                     start,
+                                     stop,
+                                     waitForTickOrKey,
+                                     waitForRetrace,
+                                     timerReprogrammed,
+                                     tickIdleProcessor,
+                                     keyEntered,
+                                     clockTurnedReal};
     return backEnd;
 }
 

@@ -33,6 +33,9 @@ struct TickBackEnd {
     // A key has entered the buffer: the idle wait ends. Called with the
     // processor's mutex held.
     void (*keyEntered)(Machine::State& m);
+    // The clock in force has just turned from virtual to real. Called with
+    // the processor's mutex held.
+    void (*clockTurnedReal)(Machine::State& m);
 };
 
 const TickBackEnd& signalTicks();

@@ -57,11 +57,11 @@ void removeTickSignal(TickSignal& tick) {
     sigaction(wakeSignal(), &tick.previousWake, nullptr);
 }
 
-void startTickTimer(TickSignal& tick, uint16_t divisor) {
+void startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread) {
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = tickSignal();
-    event.sigev_notify_thread_id = gettid();
+    event.sigev_notify_thread_id = thread;
     if (timer_create(CLOCK_MONOTONIC, &event, &tick.timer) != 0) {
         return;  // no timer: the machine runs without ticks
     }

@@ -22,7 +22,8 @@ struct TickSignal {
     // signals, restored by the destructor when it runs on that thread.
     pthread_t creator{};
     sigset_t creatorMask{};
-    // The real clock's timer: created on the processor thread, then armed.
+    // The real clock's timer, aimed at the processor thread: created at its
+    // entry or when the clock turns real, under the processor's mutex.
     timer_t timer{};
     std::atomic<bool> timerArmed{false};
 };
@@ -30,8 +31,8 @@ struct TickSignal {
 void installTickSignal(TickSignal& tick);
 void removeTickSignal(TickSignal& tick);
 
-// On the processor thread: a timer at the divisor's rate aimed at it.
-void startTickTimer(TickSignal& tick, uint16_t divisor);
+// A timer at the divisor's rate aimed at the thread (the processor's).
+void startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread);
 // From the timer ports; async-signal-safe.
 void setTickTimer(TickSignal& tick, uint16_t divisor);
 void stopTickTimer(TickSignal& tick);

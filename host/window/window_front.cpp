@@ -17,6 +17,7 @@
 
 #include "host/end_supervisor.h"
 #include "host/screen_image.h"
+#include "host/screenshot.h"
 #include "host/session.h"
 #include "host/window/keyboard.h"
 #include "host/window/scaling.h"
@@ -160,6 +161,12 @@ class Window {
     // The software way: rows first .. end - 1 into the window's surface.
     void presentOnSurface(int first, int end, bool whole);
     void moveMouse(int windowX, int windowY);
+    void takeScreenshot();
+    // Fullscreen fills the display with or without a window manager; leaving
+    // it puts the window back where and as large as it was.
+    void setFullscreen(bool full);
+    // The window seen for the first time, fullscreen when asked for.
+    void show();
 
     Session& session_;
     std::unique_ptr<SDL_Window, SdlDeleter> window_;
@@ -173,6 +180,7 @@ class Window {
     std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
     PresentLog log_;
     Placement placement_;
+    std::optional<SDL_Rect> windowed_;
     bool redraw_ = true;
     bool cursorShown_ = true;
     bool sawPicture_ = false;
@@ -207,24 +215,31 @@ bool Window::open() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
-                     SDL_GetError());
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
+            std::getenv("WAYLAND_DISPLAY") == nullptr) {
+            // The console's driver was the last try; its complaint would mislead.
+            std::fprintf(stderr,
+                         "folio: no display: DISPLAY and WAYLAND_DISPLAY are unset; try "
+                         "--headless\n");
+        } else {
+            std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
+                         SDL_GetError());
+        }
         return false;
     }
     const Options& options = session_.options();
-    int scale = 1;
-    if (options.scale) {
+    SDL_Rect usable{};
+    bool screenKnown = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+    int scale = screenKnown ? fittingScale(usable.w, usable.h) : 1;
+    if (options.scale && (!screenKnown || *options.scale <= scale)) {
         scale = *options.scale;
-    } else {
-        SDL_Rect usable{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale = fittingScale(usable.w, usable.h);
-        }
+    } else if (options.scale) {
+        std::fprintf(stderr, "folio: --scale %d does not fit the screen (%d x %d); showing at %d\n",
+                     *options.scale, usable.w, usable.h, scale);
     }
     // Hidden until its renderer is chosen: choosing may create the X window
     // anew, and only the final one should ever be seen.
-    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
-                     (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
                                    SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
                                    SCREEN_PIXELS_HIGH * scale, flags));
@@ -240,7 +255,7 @@ bool Window::open() {
                 pixels_.data(), SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, 32, SCREEN_PIXELS_WIDE * 4,
                 SDL_PIXELFORMAT_RGB888));
             if (picture_ && SDL_GetWindowSurface(window_.get()) != nullptr) {
-                SDL_ShowWindow(window_.get());
+                show();
                 return true;
             }
             picture_.reset();  // no surface of its own: SDL's software renderer, then
@@ -257,8 +272,44 @@ bool Window::open() {
                      SDL_GetError());
         return false;
     }
-    SDL_ShowWindow(window_.get());
+    show();
     return true;
+}
+
+void Window::show() {
+    if (session_.options().fullscreen) {
+        setFullscreen(true);
+    }
+    SDL_ShowWindow(window_.get());
+}
+
+void Window::setFullscreen(bool full) {
+    SDL_Window* window = window_.get();
+    if (full) {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &display) != 0) {
+            return;
+        }
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        windowed_ = windowed;
+        // With no window manager nobody acts on the fullscreen request, so
+        // the window first covers the display itself; a window manager then
+        // makes it fullscreen proper.
+        SDL_SetWindowBordered(window, SDL_FALSE);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        if (windowed_) {
+            SDL_SetWindowSize(window, windowed_->w, windowed_->h);
+            SDL_SetWindowPosition(window, windowed_->x, windowed_->y);
+        }
+    }
+    redraw_ = true;
 }
 
 void Window::moveMouse(int windowX, int windowY) {
@@ -269,7 +320,23 @@ void Window::moveMouse(int windowX, int windowY) {
         SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         cursorShown_ = !over;
     }
-    session_.machine().moveMouse(point.x, point.y);
+    session_.moveMouse(point.x, point.y);
+}
+
+void Window::takeScreenshot() {
+    const Options& options = session_.options();
+    std::vector<std::string> inputs;
+    if (options.script) {
+        inputs.push_back(*options.script);
+    }
+    uint64_t ticks = session_.machine().mouseStatusAnswers();
+    ScreenshotResult shot = saveScreenshot(session_.machine(), options.shots.value_or("."), inputs);
+    if (shot.error.empty()) {
+        session_.noteScreenshot(ticks, shot.path);
+        std::fprintf(stderr, "folio: screenshot %s\n", shot.path.c_str());
+    } else {
+        std::fprintf(stderr, "folio: no screenshot: %s\n", shot.error.c_str());
+    }
 }
 
 void Window::handle(const SDL_Event& event) {
@@ -301,19 +368,21 @@ void Window::handle(const SDL_Event& event) {
             }
             moveMouse(event.button.x, event.button.y);
             buttons_ = event.type == SDL_MOUSEBUTTONDOWN ? (buttons_ | bit) : (buttons_ & ~bit);
-            session_.machine().setMouseButtons(buttons_);
+            session_.setMouseButtons(buttons_);
             break;
         }
         case SDL_KEYDOWN:
-            if (isFullscreenToggle(event.key.keysym)) {
+            if (event.key.keysym.sym == SDLK_PRINTSCREEN) {
+                // The PC's print-screen interrupt: nothing enters the buffer.
                 if (event.key.repeat == 0) {
-                    bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-                    SDL_SetWindowFullscreen(window_.get(),
-                                            full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    redraw_ = true;
+                    takeScreenshot();
+                }
+            } else if (isFullscreenToggle(event.key.keysym)) {
+                if (event.key.repeat == 0) {
+                    setFullscreen((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) == 0);
                 }
             } else if (std::optional<uint16_t> word = keyWordForSdlKey(event.key.keysym)) {
-                session_.machine().enterKey(*word);
+                session_.enterKey(*word);
             }
             break;
         default:
@@ -385,7 +454,8 @@ void Window::startRun() {
         scriptThread_ = startHostThread("script", [this] {
             platform::Machine& machine = session_.machine();
             machine.waitUntilIdle();
-            runScript(*session_.script(), machine, [this] { ++scriptCommands_; });
+            runScript(
+                *session_.script(), machine, [this] { ++scriptCommands_; }, session_.recorder());
             if (!machine.hasEnded()) {
                 session_.requestEnd("the end of the script");
             }

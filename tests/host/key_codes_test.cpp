@@ -110,4 +110,20 @@ TEST(KeyCodes, CtrlAndAltWithCharacterKeys) {
 }
 
 }  // namespace
+// Every name a script can give comes back from its word; '#' cannot be
+// written (it starts a comment), nor a key that makes no character.
+TEST(KeyCodes, ScriptNamesOfKeyWords) {
+    for (char c = '!'; c <= '~'; ++c) {
+        std::optional<uint16_t> word = keyWordForName(std::string(1, c));
+        ASSERT_TRUE(word) << c;
+        EXPECT_EQ(nameForKeyWord(*word), c == '#' ? std::nullopt : std::optional(std::string(1, c)))
+            << c;
+    }
+    for (const char* name : {"Escape", "Enter", "Space", "Tab", "Backspace"}) {
+        EXPECT_EQ(nameForKeyWord(*keyWordForName(name)), name);
+    }
+    EXPECT_EQ(nameForKeyWord(keyWordForExtendedKey(ExtendedKey::F1, {})), std::nullopt);
+    EXPECT_EQ(nameForKeyWord(0x1E01), std::nullopt) << "Ctrl+A";
+}
+
 }  // namespace host

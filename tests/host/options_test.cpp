@@ -32,12 +32,14 @@ TEST(Options, DefaultsWithoutArguments) {
     EXPECT_FALSE(options.scale);
     EXPECT_FALSE(options.fullscreen);
     EXPECT_FALSE(options.watch);
+    EXPECT_FALSE(options.shots);
+    EXPECT_FALSE(options.record);
 }
 
 TEST(Options, EveryOptionInBothForms) {
-    Options options =
-        parsedOptions({"--headless", "--clock", "virtual", "--script=s.txt", "--trace", "-",
-                       "--no-vesa", "--no-mouse", "--memory", "600K", "--watch", "books/one"});
+    Options options = parsedOptions({"--headless", "--clock", "virtual", "--script=s.txt",
+                                     "--trace", "-", "--no-vesa", "--no-mouse", "--memory", "600K",
+                                     "--watch", "--record", "walk.script", "books/one"});
     EXPECT_EQ(options.book, "books/one");
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.clock, ClockChoice::virtual_);
@@ -47,8 +49,11 @@ TEST(Options, EveryOptionInBothForms) {
     EXPECT_TRUE(options.noMouse);
     EXPECT_EQ(options.heapBytes, 600u * 1024);
     EXPECT_TRUE(options.watch);
+    EXPECT_EQ(options.record, "walk.script");
 
-    Options window = parsedOptions({"--scale=3", "--fullscreen", "--", "--odd-name"});
+    Options window =
+        parsedOptions({"--scale=3", "--fullscreen", "--shots=pictures", "--", "--odd-name"});
+    EXPECT_EQ(window.shots, "pictures");
     EXPECT_EQ(window.scale, 3);
     EXPECT_TRUE(window.fullscreen);
     EXPECT_EQ(window.book, "--odd-name");
@@ -58,6 +63,7 @@ TEST(Options, HelpAndVersion) {
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"--help"})));
     EXPECT_TRUE(std::holds_alternative<ShowHelp>(parseOptions({"book", "-h"})));
     EXPECT_TRUE(std::holds_alternative<ShowVersion>(parseOptions({"--version"})));
+    EXPECT_TRUE(std::holds_alternative<ShowVersion>(parseOptions({"-V"})));
 }
 
 TEST(Options, MemorySizes) {
@@ -110,8 +116,11 @@ TEST(Options, MistakesSayWhatIsWrong) {
         {{"--scale", "2x"}, "not \"2x\""},
         {{"--headless", "--scale", "2"}, "--scale is for the window"},
         {{"--headless", "--fullscreen"}, "--fullscreen is for the window"},
+        {{"--headless", "--shots", "."}, "--shots is for the window"},
+        {{"--shots"}, "--shots needs a folder"},
+        {{"--record"}, "--record needs a file"},
         {{"--headless=yes"}, "--headless takes no value"},
-        {{"one", "two"}, "only one BOOK folder"},
+        {{"one", "two"}, "only one BOOK"},
     };
     for (const Case& c : cases) {
         ParsedCommandLine parsed = parseOptions(c.args);

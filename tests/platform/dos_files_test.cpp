@@ -55,6 +55,7 @@ class DosFilesTest : public MachineTest {
 TEST_F(DosFilesTest, ReadsSeeksAndReadsShortAtTheEnd) {
     const pc::dos::Handle handle = pc::dos::openFile("data");
     ASSERT_NE(handle, pc::dos::NO_HANDLE);
+    EXPECT_FALSE(machine().lastFileSeek());
     std::vector<uint8_t> buffer(2000, 0xEE);
     ASSERT_EQ(pc::dos::read(handle, buffer.data(), 10), 10);
     for (int i = 0; i < 10; ++i) {
@@ -69,6 +70,7 @@ TEST_F(DosFilesTest, ReadsSeeksAndReadsShortAtTheEnd) {
     EXPECT_FALSE(pc::dos::seek(handle, -1));
     ASSERT_TRUE(pc::dos::seek(handle, 500));
     EXPECT_FALSE(pc::dos::seek(handle, -500));
+    EXPECT_EQ(machine().lastFileSeek(), 500u) << "the host sees the last seek that moved";
     EXPECT_EQ(pc::dos::read(handle, buffer.data(), 1), 1) << "a failed seek keeps the position";
     EXPECT_EQ(buffer[0], patternByte(500));
     EXPECT_TRUE(pc::dos::seek(handle, 5000)) << "past the end, as DOS allows";

@@ -22,6 +22,7 @@ TEST_F(HeapTest, BlocksCountAgainstTheLimit) {
     ASSERT_NE(first, nullptr);
     std::memset(first, 0xAA, 600);
     EXPECT_EQ(machine().heapInUse(), 600u);
+    EXPECT_FALSE(machine().heapRefusal());
     EXPECT_EQ(pc::dos::allocate(401), nullptr) << "one byte past the limit";
     EXPECT_EQ(machine().heapInUse(), 600u);
     void* second = pc::dos::allocate(400);
@@ -29,6 +30,10 @@ TEST_F(HeapTest, BlocksCountAgainstTheLimit) {
     std::memset(second, 0xBB, 400);
     EXPECT_EQ(machine().heapInUse(), 1000u);
     EXPECT_EQ(pc::dos::allocate(1), nullptr);
+    // The host's cause line names the first request refused, not the last.
+    ASSERT_TRUE(machine().heapRefusal());
+    EXPECT_EQ(machine().heapRefusal()->requestedBytes, 401u);
+    EXPECT_EQ(machine().heapRefusal()->inUseBytes, 600u);
 
     pc::dos::release(first);
     EXPECT_EQ(machine().heapInUse(), 400u);

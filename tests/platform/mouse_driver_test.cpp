@@ -80,6 +80,16 @@ TEST_F(MouseDriverTest, ReportsTheHostsButtons) {
     }
 }
 
+// The host counts status answers as the viewer's ticks; other calls do not count.
+TEST_F(MouseDriverTest, CountsStatusAnswersOnly) {
+    EXPECT_EQ(machine().mouseStatusAnswers(), 0u);
+    call33(3);
+    call33(0);
+    call33(7);
+    call33(3);
+    EXPECT_EQ(machine().mouseStatusAnswers(), 2u);
+}
+
 // A press the host delivered since the last status call is reported down once,
 // even when the button is up again by then; a held button stays down.
 TEST_F(MouseDriverTest, APressBetweenTwoPollsIsReportedOnce) {

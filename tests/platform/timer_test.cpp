@@ -1,6 +1,9 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
@@ -110,6 +113,50 @@ TEST_F(TimerTest, RealClockTicksRunTheVectorOnTheProcessorThread) {
     EXPECT_EQ(ticksOnProcessor.load(), counted) << "the BIOS vector is back: nothing counts";
     EXPECT_EQ(machine().endOfInterrupts(), eois);
     EXPECT_GE(machine().ticksDelivered(), static_cast<uint64_t>(counted));
+}
+
+// A run that starts on the virtual clock and turns real: ticks come only
+// from runTicks before, and from the timer alone after.
+std::atomic<int> ticksCounted{0};
+std::atomic<bool> stopIdling{false};
+
+void tickCounter() {
+    ticksCounted.fetch_add(1);
+    pc::outPort(0x20, 0x20);
+}
+
+int idlingProgram() {
+    const pc::InterruptVector saved = pc::dos::getVector(0x1C);
+    pc::dos::setVector(0x1C, {0x0167, tickCounter});
+    programTimer(1193182 / 1000);
+    while (!stopIdling.load()) {
+        pc::dos::inputStatus();
+    }
+    pc::dos::setVector(0x1C, saved);
+    return 0;
+}
+
+TEST_F(TimerTest, VirtualClockTurnsReal) {
+    if (platform_test::ticksUnderTest() != platform::Ticks::signal) {
+        EXPECT_THROW(machine().switchToRealClock(), std::logic_error);
+        return;  // only the signal back end turns real
+    }
+    machine().start(idlingProgram);
+    ASSERT_TRUE(machine().waitUntilIdle());
+    machine().runTicks(3);
+    EXPECT_EQ(ticksCounted.load(), 3) << "the virtual clock: the ticks asked for, no more";
+    machine().switchToRealClock();
+    machine().switchToRealClock();  // a second time changes nothing
+    // The timer's own ticks, with no runTicks: a thousand a second (the
+    // deadline only keeps a broken switch from hanging the suite).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ticksCounted.load() < 20 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    EXPECT_GE(ticksCounted.load(), 20);
+    stopIdling = true;
+    EXPECT_EQ(machine().waitForExit(), 0);
+    EXPECT_EQ(machine().settings().clock, platform::Clock::virtual_);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tools/png/png_image.h"
 
 namespace {
 
@@ -23,10 +24,12 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
     const Case cases[] = {
         {{"--frobnicate", work}, "unknown option --frobnicate"},
         {{work, work}, "only one BOOK"},
-        {{"--headless", work + "/nowhere"}, "nowhere is not a folder"},
-        {{"--headless", work + "/not-a-folder"}, "not-a-folder is not a folder"},
-        {{"--headless", work + "/nowhere/data"}, "nowhere/data is not a folder"},
-        {{"--headless", "--script", work + "/no-script", work}, "no-script cannot be read"},
+        {{"--headless", work + "/nowhere"}, "nowhere does not exist"},
+        {{"--headless", work + "/not-a-folder"},
+         "not-a-folder is neither a folder nor a file named \"data\""},
+        {{"--headless", work + "/nowhere/data"}, "nowhere/data does not exist"},
+        {{"--headless", "--script", work + "/no-script", work},
+         "no-script cannot be read: No such file or directory"},
         {{"--headless", "--script", work, work}, "is a folder, not a script"},
         {{"--headless", "--script", work + "/bad-script", work},
          "bad-script, line 4: move takes two whole numbers"},
@@ -34,6 +37,8 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         {{"--headless", "--memory", "2T", work}, "--memory takes a size"},
         {{"--headless", "--trace", work + "/nowhere/trace", work}, "--trace: cannot write"},
         {{"--watch", "--script", work + "/bad-script", work}, "use one of them"},
+        {{"--shots", work + "/not-a-folder", work},
+         "--shots " + work + "/not-a-folder is not a folder"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--trace", trace};
@@ -49,6 +54,25 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         EXPECT_FALSE(std::filesystem::exists(trace)) << c.saying << ": a machine was traced";
         std::filesystem::remove(trace);
     }
+    std::filesystem::remove_all(work);
+}
+
+// What a file manager hands over: the book's file, not its folder.
+TEST(CommandLine, BookMayBeItsDataFile) {
+    std::string work = test_books::makeFolder("data-file");
+    std::string book = work + "/book";
+    std::filesystem::create_directories(book);
+    test_books::writeBook(book, test_books::twoPageBook());
+    std::ofstream(work + "/script") << "wait 2\nsnapshot " << work << "/shown.png\n";
+    folio_process::Result result =
+        folio_process::run({"--headless", "--clock", "virtual", "--script", work + "/script",
+                            "--trace", work + "/trace", book + "/data"},
+                           work);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    png::Image shown = png::read(work + "/shown.png");
+    size_t at = (static_cast<size_t>(test_books::PROBE_Y) * shown.width + test_books::PROBE_X) * 4;
+    EXPECT_EQ(shown.rgba[at], test_books::shown(test_books::PAGE0_COLOUR[0]));
     std::filesystem::remove_all(work);
 }
 
@@ -89,13 +113,21 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
     folio_process::Result help = folio_process::run({"--help"}, work);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: folio [OPTIONS] [BOOK]\n", 0), 0u) << help.out;
-    for (const char* option : {"--headless", "--clock", "--script", "--trace", "--no-vesa",
-                               "--no-mouse", "--memory", "--scale", "--fullscreen", "--watch"}) {
+    for (const char* option :
+         {"--headless", "--clock", "--script", "--trace", "--no-vesa", "--no-mouse", "--memory",
+          "--scale", "--fullscreen", "--watch", "--record", "--shots", "-V"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    folio_process::Result version = folio_process::run({"--version"}, work);
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("folio ", 0), 0u) << version.out;
+    // The script commands, each at the start of its line.
+    for (const char* command : {"\n  wait N", "\n  move X Y", "\n  press", "\n  release",
+                                "\n  key [C]", "\n  snapshot FILE"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
+    for (const char* form : {"--version", "-V"}) {
+        folio_process::Result version = folio_process::run({form}, work);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out.rfind("folio ", 0), 0u) << version.out;
+    }
     std::filesystem::remove_all(work);
 }
 

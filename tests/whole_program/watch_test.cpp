@@ -1,16 +1,20 @@
 // folio --watch: a new "data" restarts the machine on it; a start-up failure
 // waits for the next change instead of ending folio.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "content/layout.h"
 #include "folio_process.h"
 #include "support/adapter_trace.h"
 #include "test_books.h"
+#include "tools/book/book_writer.h"
 #include "trace_order.h"
 
 namespace {
@@ -81,6 +85,49 @@ TEST(Watch, RestartsOnEachNewData) {
     };
     EXPECT_EQ(shownColour(0, secondStart), test_books::PAGE0_COLOUR);
     EXPECT_EQ(shownColour(secondStart, static_cast<int>(lines.size())), newColour);
+    std::filesystem::remove_all(work);
+}
+
+// Every way an author changes "data" restarts the viewer: a new time stamp
+// alone (what folio-pack stamp sets: the modification time only), bytes
+// copied over it in place, and a file renamed over it.
+TEST(Watch, RestartsOnEveryKindOfChange) {
+    std::string work = test_books::makeFolder("watch-changes");
+    std::string book = work + "/book";
+    std::filesystem::create_directories(book);
+    const std::string data = book + "/data";
+    test_books::writeBook(book, test_books::twoPageBook());
+    const std::vector<uint8_t> bytes = book::serialize(test_books::twoPageBook());
+    std::string trace = work + "/trace";
+    folio_process::Child child({"--headless", "--watch", "--trace", trace, book}, work);
+    ASSERT_TRUE(waitForNthRunIdle(trace, 1));
+
+    auto modificationTimeOnly = [&](int64_t seconds) {
+        timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, data.c_str(), times, 0), 0);
+    };
+    // Each change, and the number of runs that have read the time stamp after it.
+    modificationTimeOnly(expectedDataTime + 10);
+    ASSERT_TRUE(folio_process::waitForLine(work + "/stderr", "folio: waiting for \"data\""));
+    book::stamp(data);
+    ASSERT_TRUE(waitForNthRunIdle(trace, 2)) << "after the stamp";
+
+    std::ofstream(data, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    book::stamp(data);
+    ASSERT_TRUE(waitForNthRunIdle(trace, 3)) << "after a copy in place";
+
+    std::ofstream(book + "/data.new", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    book::stamp(book + "/data.new");
+    std::filesystem::rename(book + "/data.new", data);
+    ASSERT_TRUE(waitForNthRunIdle(trace, 4)) << "after a rename over it";
+
+    child.signal(SIGTERM);
+    folio_process::Result result = child.wait();
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
     std::filesystem::remove_all(work);
 }
 

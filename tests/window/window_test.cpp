@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tools/png/png_image.h"
 #include "trace_order.h"
 #include "x_session.h"
 
@@ -27,7 +29,7 @@ const std::vector<std::string> SHUTDOWN = {"DOS 25 1C",      "OUT 0043 36", "OUT
 class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        server_ = std::make_unique<x_session::Server>(1920, 1080);
+        server_ = std::make_unique<x_session::Server>(screenWidth_, screenHeight_);
         work_ = test_books::makeFolder("window");
         book_ = work_ + "/two-pages";
         std::filesystem::create_directories(book_);
@@ -67,12 +69,44 @@ class WindowTest : public ::testing::Test {
         return capture;
     }
 
+    // Three more keyboard-status calls later the viewer has not begun its
+    // shutdown: no key reached it.
+    void expectNoKeyReachedTheViewer() {
+        int polls = count(folio_process::readLines(trace_), "DOS 0B");
+        ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
+        EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    }
+
+    // 17 more mouse polls: a followed link's hold-off of 16 ticks is over,
+    // so the next press counts.
+    void waitOutTheHoldOff() {
+        int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
+        ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
+    }
+
     void expectViewersShutdown() {
         std::vector<std::string> lines = folio_process::readLines(trace_);
         std::vector<std::string> rest = after(lines, last(lines, "DOS 0B"));
         EXPECT_TRUE(matchPrefixes(rest, SHUTDOWN)) << joined(rest);
     }
 
+    // Waits until a capture of the window has the size (a resize lands
+    // after the request).
+    std::optional<x_session::Capture> captureSized(int width, int height) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::optional<x_session::Capture> capture;
+        while (std::chrono::steady_clock::now() < deadline) {
+            capture = x_session::captureWindow(window_);
+            if (capture && capture->width == width && capture->height == height) {
+                return capture;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the window never became " << width << " x " << height;
+        return capture;
+    }
+
+    int screenWidth_ = 1920, screenHeight_ = 1080;
     std::unique_ptr<x_session::Server> server_;
     std::string work_, book_, trace_, window_;
 };
@@ -123,6 +157,284 @@ TEST_P(WindowScale, ClickFollowsTheLinkAndTheSecondPageFillsTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, WindowScale, ::testing::Values(1, 2));
 
+// A tap (xdotool's click: press and release at once, as tap-to-click sends
+// them) follows the link every time. Each click waits out the hold-off that
+// the last followed link started.
+TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
+    auto child = start({"--scale", "1"});
+    const auto page0 = onScreen(test_books::PAGE0_COLOUR);
+    const auto page1 = onScreen(test_books::PAGE1_COLOUR);
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y, page0));
+    const int clicks = 10;
+    int followed = 0;
+    for (int i = 0; i < clicks; ++i) {
+        const test_books::Rect link = i % 2 == 0 ? test_books::PAGE0_LINK : test_books::PAGE1_LINK;
+        const auto& next = i % 2 == 0 ? page1 : page0;
+        waitOutTheHoldOff();
+        x_session::run("xdotool mousemove --window " + window_ + " " +
+                       std::to_string((link.x1 + link.x2) / 2) + " " +
+                       std::to_string((link.y1 + link.y2) / 2) + " click 1");
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            auto capture = x_session::captureWindow(window_);
+            if (capture && capture->at(test_books::PROBE_X, test_books::PROBE_Y) == next) {
+                ++followed;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (followed != i + 1) {
+            break;  // the pages no longer alternate: the rest would say nothing
+        }
+    }
+    EXPECT_EQ(followed, clicks);
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectViewersShutdown();
+}
+
+// PrintScreen saves what a snapshot would show and leaves the viewer
+// running; a second shot in the same second keeps the first. A recording
+// keeps each shot as a snapshot, which its replay writes again.
+TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
+    std::ofstream(work_ + "/snap.script") << "wait 2\nsnapshot " << work_ << "/snapshot.png\n";
+    folio_process::Result reference = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", work_ + "/snap.script", book_}, work_);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const std::string shots = work_ + "/shots";
+    std::filesystem::create_directories(shots);
+
+    // The X pointer away from the window, so that no sprite is drawn.
+    x_session::run("xdotool mousemove 0 0");
+    const std::string recording = work_ + "/shots.script";
+    auto child = start({"--scale", "1", "--shots", shots, "--record", recording});
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+    x_session::run("xdotool key Print key Print");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::filesystem::path> saved;
+    while (saved.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        saved.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(shots)) {
+            saved.push_back(entry.path());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(saved.size(), 2u);
+    png::Image snapshot = png::read(work_ + "/snapshot.png");
+    for (const auto& path : saved) {
+        EXPECT_EQ(path.filename().string().rfind("folio-", 0), 0u) << path;
+        EXPECT_EQ(png::read(path.string()).rgba, snapshot.rgba) << path;
+    }
+    expectNoKeyReachedTheViewer();
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    for (const auto& path : saved) {
+        EXPECT_NE(result.err.find("folio: screenshot " + path.string() + "\n"), std::string::npos)
+            << result.err;
+    }
+    expectViewersShutdown();
+
+    std::string recorded = folio_process::readFile(recording);
+    for (const auto& path : saved) {
+        EXPECT_NE(recorded.find("\nsnapshot " + path.string() + "\n"), std::string::npos)
+            << recorded;
+        std::filesystem::remove(path);
+    }
+    folio_process::Result replay = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", recording, book_}, work_);
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    for (const auto& path : saved) {
+        EXPECT_EQ(png::read(path.string()).rgba, snapshot.rgba) << path;
+    }
+}
+
+// A run in the window on the real clock, recorded, replays headless on the
+// virtual clock to the same pages: the same snapshots, the same page loads.
+TEST_F(WindowTest, RecordedRunReplaysHeadlessToTheSameSnapshots) {
+    const test_books::Rect to1 = test_books::PAGE0_LINK, to0 = test_books::PAGE1_LINK;
+    auto centre = [](const test_books::Rect& r) {
+        return std::to_string((r.x1 + r.x2) / 2) + " " + std::to_string((r.y1 + r.y2) / 2);
+    };
+    const std::vector<std::string> shots = {work_ + "/one.png", work_ + "/two.png",
+                                            work_ + "/three.png"};
+    std::ofstream(work_ + "/walk.script")
+        << "wait 8\nmove " << centre(to1) << "\nwait 8\npress\nwait 3\nrelease\nwait 30\n"
+        << "snapshot " << shots[0] << "\n"
+        << "move " << centre(to0) << "\nwait 8\npress\nrelease\nwait 30\n"
+        << "snapshot " << shots[1] << "\n"
+        << "move 30 40\nwait 8\nsnapshot " << shots[2] << "\nkey a\n";
+    const std::string recording = work_ + "/recorded.script";
+    x_session::run("xdotool mousemove 0 0");
+    auto child = start({"--scale", "1", "--script", work_ + "/walk.script", "--record", recording});
+    folio_process::Result live = child->wait();
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_NE(live.err.find("recorded the input to " + recording), std::string::npos) << live.err;
+    std::vector<png::Image> shown;
+    for (const std::string& shot : shots) {
+        shown.push_back(png::read(shot));
+        std::filesystem::remove(shot);
+    }
+    auto pageLoads = [](const std::string& trace) {
+        std::vector<std::string> seeks;
+        for (const std::string& line : folio_process::readLines(trace)) {
+            if (startsWith(line, "DOS 42")) {
+                seeks.push_back(line);
+            }
+        }
+        return seeks;
+    };
+
+    const std::string replayTrace = work_ + "/replay-trace";
+    folio_process::Result replay = folio_process::run(
+        {"--headless", "--clock", "virtual", "--script", recording, "--trace", replayTrace, book_},
+        work_);
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    for (size_t i = 0; i < shots.size(); ++i) {
+        EXPECT_EQ(png::read(shots[i]).rgba, shown[i].rgba) << shots[i];
+    }
+    EXPECT_EQ(pageLoads(replayTrace), pageLoads(trace_));
+    // The live run went to page 1 and back: four seeks for the resources,
+    // then page 0, page 1 and page 0 again.
+    EXPECT_EQ(pageLoads(trace_).size(), 7u);
+}
+
+// --watch brings the author back to the page shown, in the new book; when
+// the same input leads elsewhere now, back to page 0.
+TEST_F(WindowTest, WatchKeepsThePageShownAcrossRebuilds) {
+    x_session::run("xdotool mousemove 0 0");
+    auto child = start({"--scale", "1", "--watch"});
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+    const test_books::Rect link = test_books::PAGE0_LINK;
+    x_session::run("xdotool mousemove --window " + window_ + " " +
+                   std::to_string((link.x1 + link.x2) / 2) + " " +
+                   std::to_string((link.y1 + link.y2) / 2) + " click 1");
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE1_COLOUR)));
+
+    // Page 1 repainted: the restart shows it, not page 0.
+    book::Book repainted = test_books::twoPageBook();
+    const std::array<uint8_t, 3> newColour = {5, 50, 20};
+    repainted.pages[1].palette[2 * 3] = newColour[2];
+    repainted.pages[1].palette[2 * 3 + 1] = newColour[1];
+    repainted.pages[1].palette[2 * 3 + 2] = newColour[0];
+    test_books::writeBook(book_, repainted);
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 10 AX=0013", 2));
+    EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y, onScreen(newColour)));
+
+    // The link moved away: the same click now misses.
+    book::Book moved = repainted;
+    moved.pages[0].hotspots[0].x1 = 400;
+    moved.pages[0].hotspots[0].x2 = 500;
+    test_books::writeBook(book_, moved);
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 10 AX=0013", 4))
+        << "the replay, then page 0 anew";
+    EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+
+    // On page 1 again through the moved link; then page 1 is gone.
+    waitOutTheHoldOff();
+    x_session::run("xdotool mousemove --window " + window_ + " 450 150 click 1");
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y, onScreen(newColour)));
+    book::Book onePage = moved;
+    onePage.pages.pop_back();
+    onePage.pages[0].hotspots.clear();
+    test_books::writeBook(book_, onePage);
+    ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 10 AX=0013", 5));
+    EXPECT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("the input that led to page 1 leads elsewhere in the new book; "
+                              "back on page 0"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("the new book has no page 1; back on page 0"), std::string::npos)
+        << result.err;
+}
+
+// Xvfb has no window manager: fullscreen must fill the screen by itself, the
+// picture centred at the largest scale that fits, every link reachable.
+struct FullscreenCase {
+    int screenWidth, screenHeight;
+    int scale, x, y;  // where the picture stands
+};
+
+void PrintTo(const FullscreenCase& c, std::ostream* os) {
+    *os << c.screenWidth << "x" << c.screenHeight;
+}
+
+class WindowFullscreen : public WindowTest, public ::testing::WithParamInterface<FullscreenCase> {
+  protected:
+    WindowFullscreen() {
+        screenWidth_ = GetParam().screenWidth;
+        screenHeight_ = GetParam().screenHeight;
+    }
+    // The screen point over a pixel of the picture.
+    std::string at(int x, int y) const {
+        const FullscreenCase& c = GetParam();
+        return std::to_string(c.x + x * c.scale) + " " + std::to_string(c.y + y * c.scale);
+    }
+};
+
+TEST_P(WindowFullscreen, FillsTheScreenCentredAndAltEnterGoesBack) {
+    const FullscreenCase& c = GetParam();
+    auto child = start({"--fullscreen"});
+    const auto page0 = onScreen(test_books::PAGE0_COLOUR);
+    const auto page1 = onScreen(test_books::PAGE1_COLOUR);
+    auto full = captureSized(c.screenWidth, c.screenHeight);
+    ASSERT_TRUE(full);
+    full = captureShowing(c.x + test_books::PROBE_X * c.scale, c.y + test_books::PROBE_Y * c.scale,
+                          page0);
+    ASSERT_TRUE(full);
+    const int right = c.x + 640 * c.scale - 1, bottom = c.y + 480 * c.scale - 1;
+    EXPECT_EQ(full->at(c.x, c.y), page0);
+    EXPECT_EQ(full->at(right, bottom), page0);
+    const std::array<uint8_t, 3> black = {0, 0, 0};
+    if (c.y > 0) {
+        EXPECT_EQ(full->at(c.x, c.y - 1), black);
+        EXPECT_EQ(full->at(right, bottom + 1), black);
+    }
+    if (c.x > 0) {
+        EXPECT_EQ(full->at(c.x - 1, c.y), black);
+    }
+    // Page 0's link, then page 1's, which lies near the picture's bottom.
+    x_session::run("xdotool mousemove " + at(200, 150) + " click 1");
+    ASSERT_TRUE(captureShowing(c.x + test_books::PROBE_X * c.scale,
+                               c.y + test_books::PROBE_Y * c.scale, page1));
+    waitOutTheHoldOff();
+    x_session::run("xdotool mousemove " + at(500, 440) + " click 1");
+    ASSERT_TRUE(captureShowing(c.x + test_books::PROBE_X * c.scale,
+                               c.y + test_books::PROBE_Y * c.scale, page0));
+
+    // Back to the window it started from: the largest scale that fits.
+    x_session::run("xdotool key alt+Return");
+    EXPECT_TRUE(captureSized(640 * c.scale, 480 * c.scale));
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectViewersShutdown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowFullscreen,
+                         ::testing::Values(FullscreenCase{800, 600, 1, 80, 60},
+                                           FullscreenCase{1280, 1024, 2, 0, 32}));
+
+// A scale past the screen is lowered to the largest that fits, with a word.
+TEST_F(WindowTest, ScaleLargerThanTheScreenIsLowered) {
+    auto child = start({"--scale", "3"});
+    EXPECT_TRUE(captureSized(1280, 960)) << "1920 x 1080 holds the picture twice";
+    x_session::run("xdotool key Escape");
+    folio_process::Result result = child->wait();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "folio: --scale 3 does not fit the screen (1920 x 1080); showing at 2\n");
+}
+
 TEST_F(WindowTest, CloseEndsThroughTheViewersShutdown) {
     auto child = start({"--scale", "1"});
     x_session::requestClose(window_);
@@ -161,11 +473,7 @@ TEST_F(WindowTest, ResizedWindowKeepsTheWholeScaledPictureCentred) {
 TEST_F(WindowTest, AltEnterIsTheHostsAndNeverReachesTheViewer) {
     auto child = start({"--scale", "1"});
     x_session::run("xdotool mousemove --window " + window_ + " 600 400 key alt+Return");
-    // Three more keyboard-status calls later the viewer has not begun its
-    // shutdown: no key reached it.
-    int polls = count(folio_process::readLines(trace_), "DOS 0B");
-    ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
-    EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
+    expectNoKeyReachedTheViewer();
     x_session::run("xdotool key Escape");
     folio_process::Result result = child->wait();
     EXPECT_EQ(result.status, 0) << result.err;
@@ -181,7 +489,9 @@ TEST(NoDisplay, OneLineSuggestingHeadlessAndStatus2) {
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-    EXPECT_NE(result.err.find("--headless"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("DISPLAY and WAYLAND_DISPLAY are unset; try --headless"),
+              std::string::npos)
+        << result.err;
     std::filesystem::remove_all(work);
 }
 
