@@ -89,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     loadFont();
     loadCommonResources();
     if (cursorImages != nullptr && font != nullptr && pageTable.lastPage >= 0) {
+        buildGlyphMasks();
         // Every page composed as showPage composes it. Putting a frame and
         // its palette out does the same whatever the page holds and costs
         // most of a showPage: only page 0 and the pages its clicks lead to

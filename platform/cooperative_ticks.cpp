@@ -162,8 +162,8 @@ int runCooperatively(Machine::State& m, Program program) {
 
 const TickBackEnd& cooperativeTicks() {
     static const TickBackEnd backEnd{
-        nothing,           nothing,           start,      stop,   waitForTickOrKey, waitForRetrace,
-        timerReprogrammed, ticksAsked, keyEntered, nothing};
+        nothing,        nothing,           start,      stop,       waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, keyEntered, nothing};
     return backEnd;
 }
 

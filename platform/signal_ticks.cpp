@@ -171,16 +171,9 @@ void keyEntered(Machine::State& m) {
 }  // namespace
 
 const TickBackEnd& signalTicks() {
-    static const TickBackEnd backEnd{powerOn,
-                                     powerOff,
-                                     start,
-                                     stop,
-                                     waitForTickOrKey,
-                                     waitForRetrace,
-                                     timerReprogrammed,
-                                     ticksAsked,
-                                     keyEntered,
-                                     clockTurnedReal};
+    static const TickBackEnd backEnd{
+        powerOn,        powerOff,          start,      stop,       waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, keyEntered, clockTurnedReal};
     return backEnd;
 }
 

@@ -31,6 +31,7 @@ struct Bench {
         font = glyphs.get();
         full_page::fillPicture(background->pixels, random);
         full_page::fillFont(*glyphs, random);
+        buildGlyphMasks();
         full_page::fillText(random);
         full_page::fillButtons(random);
         for (auto& entry : palette.entries) {

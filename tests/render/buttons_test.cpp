@@ -81,6 +81,7 @@ class ButtonTest : public CompositionTest {
         std::memset(buttonPieces.pieces[1], 2, BUTTON_PIECE_SIZE);  // right end: table 2
         std::memset(buttonPieces.pieces[2], 3, BUTTON_PIECE_SIZE);  // middle: table 3
         std::memset(font->glyphs, 0xFF, sizeof font->glyphs);
+        buildGlyphMasks();
     }
 
     // A button as its parts should lie, in the order they are drawn.

@@ -63,6 +63,7 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     if (font == nullptr || compositionBuffer == nullptr || backgroundBuffer == nullptr) {
         throw std::runtime_error("the virtual PC is short of memory");
     }
+    buildGlyphMasks();
     if (pageTable.lastPage < 0) {
         throw std::runtime_error(dataPath + ": the book has no page");
     }
