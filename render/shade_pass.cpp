@@ -1,6 +1,7 @@
 #include "render/shade_pass.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "content/page_model.h"
@@ -21,9 +22,10 @@ constexpr int32_t CODES = 8;
 constexpr uint8_t LAST_PIECE_TABLE = 3;
 constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
 
-// Table c maps a pixel to what code c makes of it. Composed by
+// What code c makes of pixel value v, at [v][c]: the codes of one value side
+// by side, so that a lookup is one address from the two bytes. Composed by
 // composeShadeTables; read by shadeRun.
-uint8_t composedTables[CODES][256];
+uint8_t composedTables[256][CODES];
 // Each piece's codes, a row of eight in a word, in memory order. Composed
 // with the tables.
 uint64_t pieceCodeRows[BUTTON_PIECE_COUNT][PIECE_HEIGHT];
@@ -32,9 +34,8 @@ uint64_t pieceCodeRows[BUTTON_PIECE_COUNT][PIECE_HEIGHT];
 // choice per pixel, since piece values are picture noise to a branch
 // predictor.
 void shadeSpan(uint8_t* pixels, const uint8_t* codes, int32_t count) {
-    const uint8_t* tables = &composedTables[0][0];
     for (int32_t k = 0; k < count; ++k) {
-        pixels[k] = tables[codes[k] * 256 + pixels[k]];
+        pixels[k] = composedTables[pixels[k]][codes[k]];
     }
 }
 
@@ -62,15 +63,15 @@ Overlap overlapping(int64_t origin, int32_t count, int64_t left, int64_t right) 
 }  // namespace
 
 void composeShadeTables() {
+    const auto& t = shadeTables.tables;
     for (int32_t v = 0; v < 256; ++v) {
-        composedTables[0][v] = static_cast<uint8_t>(v);
-    }
-    for (int32_t t = 1; t <= LAST_PIECE_TABLE; ++t) {
-        std::memcpy(composedTables[t], shadeTables.tables[t], 256);
-    }
-    for (int32_t c = THEN_TABLE_0; c < CODES; ++c) {
-        for (int32_t v = 0; v < 256; ++v) {
-            composedTables[c][v] = shadeTables.tables[0][composedTables[c - THEN_TABLE_0][v]];
+        uint8_t* codes = composedTables[v];
+        codes[0] = static_cast<uint8_t>(v);
+        for (int32_t c = 1; c <= LAST_PIECE_TABLE; ++c) {
+            codes[c] = t[c][v];
+        }
+        for (int32_t c = THEN_TABLE_0; c < CODES; ++c) {
+            codes[c] = t[0][codes[c - THEN_TABLE_0]];
         }
     }
     for (int32_t p = 0; p < BUTTON_PIECE_COUNT; ++p) {
@@ -122,8 +123,10 @@ void shadeRun(const ShadeRun& run) {
     }
     const int32_t width = static_cast<int32_t>(right - left);
     const Overlap shown = overlapping(pieceLeft, run.pieceCount, left, right);
-    const uint64_t glyphCode =
-        EVERY_BYTE * static_cast<uint8_t>(run.glyphTable == 0 ? THEN_TABLE_0 : run.glyphTable);
+    // A button wholly in the frame: its pieces give every code of their rows.
+    const bool piecesCoverSpan = pieceLeft <= left && pieceRight >= right;
+    const uint8_t glyphCode =
+        static_cast<uint8_t>(run.glyphTable == 0 ? THEN_TABLE_0 : run.glyphTable);
 
     // A row's codes, from 8 bytes before left: an item that overlaps the
     // span lies wholly in the buffer.
@@ -131,22 +134,34 @@ void shadeRun(const ShadeRun& run) {
     alignas(8) uint8_t codes[MARGIN + SCREEN_WIDTH + MARGIN];
     uint8_t* line = run.frame->pixels + top * SCREEN_WIDTH + left;
     for (int64_t y = top; y < bottom; ++y, line += SCREEN_WIDTH) {
-        std::memset(codes, 0, MARGIN + width + MARGIN);
         const int64_t pieceRow = y - pieceTop;
-        if (pieces && pieceRow >= 0 && pieceRow < PIECE_HEIGHT) {
-            for (int32_t i = shown.first; i < shown.end; ++i) {
-                const uint64_t rowCodes = pieceCodeRows[run.pieceKinds[i]][pieceRow];
-                std::memcpy(codes + MARGIN + (pieceLeft + PIECE_WIDTH * i - left), &rowCodes,
-                            sizeof rowCodes);
-            }
-        }
         const int64_t glyphRow = y - glyphTop;
-        if (glyphs && glyphRow >= 0 && glyphRow < CELL_HEIGHT) {
-            for (int32_t c = firstColumn; c < endColumn; ++c) {
+        const bool glyphRowHere = glyphs && glyphRow >= 0 && glyphRow < CELL_HEIGHT;
+        if (!(pieces && pieceRow >= 0 && pieceRow < PIECE_HEIGHT)) {
+            // Glyphs alone (a label, or the rows of a label above its
+            // button's pieces): only the pixels under set bits, a few a row.
+            for (int32_t c = firstColumn; glyphRowHere && c < endColumn; ++c) {
+                uint8_t* cell = line + (c * CELL_WIDTH - left);
                 const uint8_t g = run.glyphs[c - run.firstCell.column];
-                orWord(codes + MARGIN + (c * CELL_WIDTH - left),
-                       glyphMasks.rows[g][glyphRow] & glyphCode);
+                for (uint32_t bits = font->glyphs[g][glyphRow]; bits != 0; bits &= bits - 1) {
+                    uint8_t& pixel = cell[7 - std::countr_zero(bits)];  // bit b at x offset 7 - b
+                    pixel = composedTables[pixel][glyphCode];
+                }
             }
+            continue;
+        }
+        if (!piecesCoverSpan) {
+            std::memset(codes, 0, MARGIN + width + MARGIN);
+        }
+        for (int32_t i = shown.first; i < shown.end; ++i) {
+            const uint64_t rowCodes = pieceCodeRows[run.pieceKinds[i]][pieceRow];
+            std::memcpy(codes + MARGIN + (pieceLeft + PIECE_WIDTH * i - left), &rowCodes,
+                        sizeof rowCodes);
+        }
+        for (int32_t c = firstColumn; glyphRowHere && c < endColumn; ++c) {
+            const uint8_t g = run.glyphs[c - run.firstCell.column];
+            orWord(codes + MARGIN + (c * CELL_WIDTH - left),
+                   glyphMasks.rows[g][glyphRow] & (EVERY_BYTE * glyphCode));
         }
         shadeSpan(line, codes + MARGIN, width);
     }

@@ -23,6 +23,8 @@ constexpr uint8_t SPACE = 32;
 constexpr uint8_t MARKER = 64;  // "@"
 
 constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+// Letters of a book face fit in 12 rows: the 4 blank ones are not drawn.
+constexpr int32_t SHORT_GLYPH_ROWS = 12;
 
 // Glyph cells are aligned to the grid, so a cell lies either wholly inside the
 // frame or wholly outside it; outside ones are dropped.
@@ -35,18 +37,32 @@ uint8_t* cellOrigin(TextCursor cell) {
     return glyphTarget->pixels + offset;
 }
 
-// The rows of glyph g that hold set bits, in colour, from the cell's top-left
-// pixel on: pixels under clear bits are written back with the value they held.
-void paintSolid(uint8_t* cell, uint8_t g, uint8_t colour) {
-    const uint64_t ink = EVERY_BYTE * colour;
-    const uint64_t* masks = glyphMasks.rows[g];
-    const int32_t bottom = glyphMasks.bottom[g];
-    uint8_t* line = cell + glyphMasks.top[g] * SCREEN_WIDTH;
-    for (int32_t r = glyphMasks.top[g]; r < bottom; ++r, line += SCREEN_WIDTH) {
+// Rows of a glyph from line on, in colour: pixels under clear bits are
+// written back with the value they held.
+template <int32_t ROWS>
+void paintRows(uint8_t* line, const uint64_t* masks, uint64_t ink) {
+    for (int32_t r = 0; r < ROWS; ++r, line += SCREEN_WIDTH) {
         uint64_t pixels;
         std::memcpy(&pixels, line, sizeof pixels);
         pixels ^= (pixels ^ ink) & masks[r];
         std::memcpy(line, &pixels, sizeof pixels);
+    }
+}
+
+void paintSolid(uint8_t* cell, uint8_t g, uint8_t colour) {
+    const uint64_t ink = EVERY_BYTE * colour;
+    const int32_t first = glyphMasks.firstRow[g];
+    uint8_t* line = cell + first * SCREEN_WIDTH;
+    const uint64_t* masks = glyphMasks.rows[g] + first;
+    switch (glyphMasks.rowCount[g]) {
+        case SHORT_GLYPH_ROWS:
+            paintRows<SHORT_GLYPH_ROWS>(line, masks, ink);
+            break;
+        case GLYPH_HEIGHT:
+            paintRows<GLYPH_HEIGHT>(line, masks, ink);
+            break;
+        default:  // blank
+            break;
     }
 }
 
@@ -81,8 +97,16 @@ void buildGlyphMasks() {
                 bottom = r + 1;
             }
         }
-        glyphMasks.top[g] = static_cast<uint8_t>(bottom == 0 ? 0 : top);
-        glyphMasks.bottom[g] = static_cast<uint8_t>(bottom);
+        int32_t first = 0;
+        int32_t count = GLYPH_HEIGHT;
+        if (bottom == 0) {
+            count = 0;
+        } else if (bottom - top <= SHORT_GLYPH_ROWS) {
+            first = top < GLYPH_HEIGHT - SHORT_GLYPH_ROWS ? top : GLYPH_HEIGHT - SHORT_GLYPH_ROWS;
+            count = SHORT_GLYPH_ROWS;
+        }
+        glyphMasks.firstRow[g] = static_cast<uint8_t>(first);
+        glyphMasks.rowCount[g] = static_cast<uint8_t>(count);
     }
 }
 

@@ -22,10 +22,11 @@ extern FrameBuffer* glyphTarget;
 struct GlyphMasks {
     // Row r of glyph g in memory order: 0xFF under a set bit, bit 7 leftmost.
     uint64_t rows[GLYPH_COUNT][GLYPH_HEIGHT];
-    // Rows top[g] to bottom[g] - 1 hold every set bit of glyph g; a blank
-    // glyph has top == bottom.
-    uint8_t top[GLYPH_COUNT];
-    uint8_t bottom[GLYPH_COUNT];
+    // The rows drawn of glyph g: rowCount[g] rows from firstRow[g], which
+    // hold all its set bits. A fixed count (0 for a blank glyph, 12 when the
+    // set rows fit in 12, else 16) keeps the drawing loop a straight run.
+    uint8_t firstRow[GLYPH_COUNT];
+    uint8_t rowCount[GLYPH_COUNT];
 };
 // Written by buildGlyphMasks; read by every glyph drawn.
 extern GlyphMasks glyphMasks;

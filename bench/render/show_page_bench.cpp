@@ -88,6 +88,26 @@ void BM_composePage(benchmark::State& state) {
     }
 }
 
+// The buttons' share, over the picture.
+void BM_drawButtons(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        drawButtons();
+        benchmark::ClobberMemory();
+    }
+}
+
+// The text's share, over the picture.
+void BM_drawPageText(benchmark::State& state) {
+    Bench& b = bench();
+    for (auto _ : state) {
+        std::memcpy(b.composition->pixels, b.background->pixels, PICTURE_SIZE);
+        drawPageText();
+        benchmark::ClobberMemory();
+    }
+}
+
 // The palette's share: 512 entries of four port writes each.
 void BM_blackenAndLoadPalette(benchmark::State& state) {
     bench();
@@ -121,6 +141,8 @@ int main(int argc, char** argv) {
     figures::add("BM_floorTwoPlainCopies", BM_floorTwoPlainCopies);
     figures::add("BM_showPage", BM_showPage);
     figures::add("BM_composePage", BM_composePage);
+    figures::add("BM_drawButtons", BM_drawButtons);
+    figures::add("BM_drawPageText", BM_drawPageText);
     figures::add("BM_blackenAndLoadPalette", BM_blackenAndLoadPalette);
     figures::add("BM_twoCopiesThroughTheWindow", BM_twoCopiesThroughTheWindow);
     figures::Reporter reporter;
