@@ -53,10 +53,16 @@ std::vector<FaultCase> faultCases() {
         {"page count of 21",
          [](book::Book& b) {
              // Twenty pages in a ring, and one more offset in the table.
+             // Each page's button lies off the last one's, so that a held
+             // press stops on the next page.
              b.pages.resize(MAX_PAGES, b.pages[1]);
+             const book::HotspotEntry back = b.pages[1].hotspots[0];
              for (int k = 0; k < MAX_PAGES; ++k) {
-                 b.pages[k].hotspots = {b.pages[1].hotspots[0]};
-                 b.pages[k].hotspots[0].target = static_cast<int16_t>((k + 1) % MAX_PAGES);
+                 b.pages[k].hotspots = {back};
+                 book::HotspotEntry& h = b.pages[k].hotspots[0];
+                 h.target = static_cast<int16_t>((k + 1) % MAX_PAGES);
+                 h.x1 = static_cast<int16_t>(h.x1 + (k % 2) * 200);
+                 h.x2 = static_cast<int16_t>(h.x2 + (k % 2) * 200);
              }
          },
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
@@ -114,7 +120,7 @@ std::vector<FaultCase> faultCases() {
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              put16(bytes, inspect_test::hotspotCountPosition(b, 1), -1);
          },
-         {{"hotspot-count", 1, -1, Severity::warning}, {"dead-end", 1, -1, Severity::warning}}},
+         {{"hotspot-count", 1, -1, Severity::warning}, {"dead-end", 1, -1, Severity::note}}},
         {"label length above the limit",
          none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
@@ -148,11 +154,51 @@ std::vector<FaultCase> faultCases() {
              }
          },
          noPatch,
-         {{"unreachable", 2, -1, Severity::warning}}},
+         {{"unreachable", 2, -1, Severity::note}}},
         {"page with no way out",
          [](book::Book& b) { b.pages[1].hotspots[0].target = 1; },
          noPatch,
-         {{"dead-end", 1, -1, Severity::warning}}},
+         {{"dead-end", 1, -1, Severity::note}}},
+        {"click going through the page it leads to",
+         // Next leads to page 1, where a later hotspot under the same point
+         // leads on to page 2.
+         [](book::Book& b) {
+             b.pages[1].hotspots.push_back(inspect_test::area(1, 2, 0, 424, 200, 470));
+         },
+         noPatch,
+         {{"click-through", 0, 0, Severity::warning}}},
+        {"page reached only through another",
+         // Page 1's one way in goes through it.
+         [](book::Book& b) {
+             b.pages[0].hotspots.resize(1);
+             b.pages[1].hotspots = {inspect_test::area(1, 2, 0, 424, 200, 470),
+                                    inspect_test::area(1, 2, 0, 424, 200, 470)};
+         },
+         noPatch,
+         {{"click-through", 0, 0, Severity::warning}, {"unreachable", 1, -1, Severity::note}}},
+        {"held press carried on",
+         // Page 1's first hotspot lies under Next: a click stops on page 1,
+         // a held press goes on to page 2.
+         [](book::Book& b) {
+             b.pages[1].hotspots.insert(b.pages[1].hotspots.begin(),
+                                        inspect_test::area(1, 2, 0, 424, 200, 470));
+         },
+         noPatch,
+         {{"hold-through", 0, 0, Severity::note}}},
+        {"space before a marked word",
+         [](book::Book& b) { b.pages[0].text = inspect_test::glyphs("  @Head\r\nsee @this"); },
+         noPatch,
+         {{"marked-word-gap", 0, -1, Severity::warning}}},
+        {"address in the text",
+         [](book::Book& b) { b.pages[0].text = inspect_test::glyphs("mail me@home.org now"); },
+         noPatch,
+         {{"at-sign-in-word", 0, -1, Severity::warning}}},
+        {"marked words written as the viewer draws them",
+         [](book::Book& b) {
+             b.pages[0].text = inspect_test::glyphs("@Head@line\r\n  @Margin, and a@word.");
+         },
+         noPatch,
+         {}},
         {"picture pixel in a text colour",
          [](book::Book& b) { b.pages[2].picture[640 * 5 + 9] = 231; },
          noPatch,
@@ -217,7 +263,7 @@ std::vector<FaultCase> faultCases() {
              h.x1 = 200;
              h.y1 = 100;
              h.x2 = 700;
-             h.y2 = 380;
+             h.y2 = 300;
          },
          noPatch,
          {{"click-off-screen", 0, 4, Severity::warning}}},
@@ -228,6 +274,7 @@ std::vector<FaultCase> faultCases() {
              h.y1 = -1;
              h.x2 = SCREEN_WIDTH;
              h.y2 = SCREEN_HEIGHT;
+             h.target = 0;  // a link to its own page, which no click goes through
          },
          noPatch,
          {}},

@@ -46,13 +46,15 @@ std::string linkText(const book::Book& book, const FollowedLink& link) {
            "'s hotspot " + std::to_string(link.hotspot) + " " + edges(h);
 }
 
-// The pages a click shows and leaves at once for another; a hotspot that
+// The pages a click shows and leaves at once for another, bar the ones the
+// reader sees anyway: where it starts and where it ends. A hotspot that
 // shows its own page again hides nothing.
 std::vector<int> passedPages(const std::vector<FollowedLink>& links) {
     std::vector<int> passed;
     for (size_t k = 0; k + 1 < links.size(); ++k) {
         int page = links[k].to;
-        if (page != links[k].page && std::find(passed.begin(), passed.end(), page) == passed.end()) {
+        if (page != links[k + 1].to && page != links.back().to && page != links.front().page &&
+            std::find(passed.begin(), passed.end(), page) == passed.end()) {
             passed.push_back(page);
         }
     }
