@@ -3,12 +3,15 @@
 // must find exactly the findings that fault causes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/inspect/sample_books.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/inspect/contrast_lint.h"
+#include "tools/pack/inspect/viewer_pages.h"
 
 namespace {
 
@@ -333,6 +336,67 @@ TEST(Check, FindsExactlyTheFaultOfEachBook) {
         });
         EXPECT_EQ(inspect::errorsAmong(findings), anyError);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Text against the picture, measured on the pages as the viewer draws them.
+struct ContrastCase {
+    const char* name;
+    std::function<void(book::Book&)> changeBook;
+    const char* lines;  // as the warning names them on page 0; nullptr: none
+};
+
+void whiteUnderRows(book::Page& page, int firstRow, int rows) {
+    constexpr uint8_t WHITE = 250;  // not in the clean pictures
+    page.palette[WHITE * 3] = page.palette[WHITE * 3 + 1] = page.palette[WHITE * 3 + 2] = 63;
+    for (int y = firstRow * GLYPH_HEIGHT; y < (firstRow + rows) * GLYPH_HEIGHT; ++y)
+        std::fill_n(page.picture.begin() + y * SCREEN_WIDTH, SCREEN_WIDTH, WHITE);
+}
+
+TEST(Check, MeasuresTextAgainstThePictureAsDrawn) {
+    const ContrastCase cases[] = {
+        {"dark pictures", [](book::Book&) {}, nullptr},
+        {"white under both lines", [](book::Book& b) { whiteUnderRows(b.pages[0], 0, 2); },
+         "lines 1, 2 of the text (screen rows 0, 1)"},
+        {"white under the second line", [](book::Book& b) { whiteUnderRows(b.pages[0], 1, 1); },
+         "line 2 of the text (screen row 1)"},
+        {"white beside the text only", [](book::Book& b) { whiteUnderRows(b.pages[0], 2, 3); },
+         nullptr},
+    };
+    std::string folder = inspect_test::freshFolder("contrast");
+    for (const ContrastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        book::Book b = cleanBook();
+        c.changeBook(b);
+        std::vector<uint8_t> bytes = book::serialize(b);
+        inspect_test::writeBook(folder + "/data", bytes);
+        inspect::ViewerPages viewer(folder + "/data");
+        std::vector<inspect::Finding> findings =
+            inspect::checkBook(inspect::readBook(bytes), expectedDataTime, &viewer);
+        if (c.lines == nullptr) {
+            EXPECT_TRUE(findings.empty()) << inspect::describe(findings.at(0));
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].code, "text-contrast");
+        EXPECT_EQ(findings[0].page, 0);
+        EXPECT_EQ(findings[0].severity, Severity::warning);
+        EXPECT_EQ(findings[0].message.rfind(c.lines, 0), 0u) << findings[0].message;
+    }
+}
+
+// The ratio itself, at the ends of its range and for the text colours.
+TEST(Check, ContrastRatioIsTheGuidelinesOwn) {
+    const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
+    const uint8_t grey[3] = {182, 182, 182};  // the normal text colour, 45 of 63
+    EXPECT_NEAR(inspect::contrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(inspect::contrastRatio(white, white), 1.0, 1e-9);
+    EXPECT_NEAR(inspect::contrastRatio(grey, white), inspect::contrastRatio(white, grey), 1e-12);
+    EXPECT_LT(inspect::contrastRatio(grey, white), inspect::LEAST_TEXT_CONTRAST);
+    EXPECT_GT(inspect::contrastRatio(grey, black), inspect::LEAST_TEXT_CONTRAST);
 }
 
 }  // namespace
