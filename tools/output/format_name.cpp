@@ -17,11 +17,24 @@ struct NamedFormat {
 
 // The first extension of each format is the one suggested.
 constexpr std::array<NamedFormat, 18> FORMATS{{
-    {".png", "PNG", "a"},    {".jpg", "JPEG", "a"}, {".jpeg", "JPEG", "a"}, {".jpe", "JPEG", "a"},
-    {".jfif", "JPEG", "a"},  {".webp", "WebP", "a"}, {".gif", "GIF", "a"},   {".bmp", "BMP", "a"},
-    {".tif", "TIFF", "a"},   {".tiff", "TIFF", "a"}, {".avif", "AVIF", "an"}, {".heic", "HEIC", "a"},
-    {".svg", "SVG", "an"},   {".ppm", "PPM", "a"},  {".pdf", "PDF", "a"},   {".html", "HTML", "an"},
-    {".htm", "HTML", "an"},  {".txt", "text", "a"},
+    {".png", "PNG", "a"},
+    {".jpg", "JPEG", "a"},
+    {".jpeg", "JPEG", "a"},
+    {".jpe", "JPEG", "a"},
+    {".jfif", "JPEG", "a"},
+    {".webp", "WebP", "a"},
+    {".gif", "GIF", "a"},
+    {".bmp", "BMP", "a"},
+    {".tif", "TIFF", "a"},
+    {".tiff", "TIFF", "a"},
+    {".avif", "AVIF", "an"},
+    {".heic", "HEIC", "a"},
+    {".svg", "SVG", "an"},
+    {".ppm", "PPM", "a"},
+    {".pdf", "PDF", "a"},
+    {".html", "HTML", "an"},
+    {".htm", "HTML", "an"},
+    {".txt", "text", "a"},
 }};
 
 std::string lowerCase(std::string text) {
