@@ -18,7 +18,7 @@
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/build/shade_tables.h"
 #include "tools/pack/build/text_encoder.h"
-#include "tools/png/png_image.h"
+#include "tools/picture/picture_file.h"
 
 namespace pack {
 namespace {
@@ -73,8 +73,8 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
 png::Image readPicture(const Manifest& m, const Located& where, const char* what,
                        const png::SizeCheck& check) {
     try {
-        return png::read(m.resolve(where.value), check);
-    } catch (const png::Error& e) {
+        return picture::read(m.resolve(where.value), check);
+    } catch (const picture::Error& e) {
         throw errorAt(m.path, where.line, std::string("cannot read the ") + what + ": " + e.what());
     } catch (const BuildError& e) {
         throw errorAt(m.path, where.line, e.what());
