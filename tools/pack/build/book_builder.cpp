@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/input/input_file.h"
+#include "tools/input/quoted.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/default_resources.h"
 #include "tools/pack/build/page_picture.h"
@@ -40,7 +41,7 @@ bool fitsInt16(int64_t v) {
 }
 
 std::string pageName(const ManifestPage& page) {
-    return "page '" + page.id.value + "'";
+    return "page " + input::quoted(page.id.value, '\'');
 }
 
 std::map<std::string, int> pageNumbers(const Manifest& m) {
@@ -61,9 +62,9 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
         auto [at, added] = numbers.emplace(id.value, static_cast<int>(k));
         if (!added) {
             throw errorAt(m.path, id.line,
-                          "the page id '" + id.value + "' is taken already (by page " +
-                              std::to_string(at->second) + ", line " +
-                              std::to_string(m.pages[at->second].id.line) + ")");
+                          "the page id " + input::quoted(id.value, '\'') +
+                              " is taken already (by page " + std::to_string(at->second) +
+                              ", line " + std::to_string(m.pages[at->second].id.line) + ")");
         }
     }
     return numbers;
@@ -152,7 +153,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
     book::HotspotEntry entry;
     auto target = numbers.find(h.to.value);
     if (target == numbers.end()) {
-        throw errorAt(m.path, h.to.line, "no page has the id '" + h.to.value + "'");
+        throw errorAt(m.path, h.to.line, "no page has the id " + input::quoted(h.to.value, '\''));
     }
     entry.target = static_cast<int16_t>(target->second);
     std::array<int64_t, 4> rect{};
