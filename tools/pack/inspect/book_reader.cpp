@@ -303,12 +303,6 @@ BookFile readBook(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw std::runtime_error(
-            path + ": " +
-            (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
-    }
     try {
         return input::readFile(path, MAX_BOOK_FILE_BYTES, "a book file");
     } catch (const input::Error& e) {
