@@ -43,10 +43,10 @@ struct HeldCase {
 };
 
 const HeldCase HELD_CASES[] = {
-    {250, 170, {1, 3}, 3, 3, false},    // through page 1, and no further
-    {150, 120, {1}, 2, 1, true},        // on round the loop
-    {50, 50, {1}, 1, 1, false},         // page 1 has nothing under the point
-    {330, 120, {}, 0, 0, false},        // outside page 0's hotspot
+    {250, 170, {1, 3}, 3, 3, false},  // through page 1, and no further
+    {150, 120, {1}, 2, 1, true},      // on round the loop
+    {50, 50, {1}, 1, 1, false},       // page 1 has nothing under the point
+    {330, 120, {}, 0, 0, false},      // outside page 0's hotspot
 };
 
 int runQuietly(const std::string& command) {
@@ -102,10 +102,10 @@ TEST(ClickPaths, AHeldPressEndsWhereTheViewerShowsIt) {
         std::ofstream(folder + "/held.script")
             << "wait 2\nmove " << c.x << " " << c.y << "\nwait 1\npress\nwait 32\nsnapshot "
             << folder << "/one.png\nwait 32\nsnapshot " << folder << "/two.png\nkey\n";
-        ASSERT_EQ(runQuietly(std::string(FOLIO_EXECUTABLE) +
-                             " --headless --clock virtual --script " + folder + "/held.script " +
-                             folder),
-                  0);
+        ASSERT_EQ(
+            runQuietly(std::string(FOLIO_EXECUTABLE) + " --headless --clock virtual --script " +
+                       folder + "/held.script " + folder),
+            0);
         EXPECT_EQ(pageShown(folder + "/one.png", c.x, c.y), held.pageAfterTicks(32));
         EXPECT_EQ(pageShown(folder + "/two.png", c.x, c.y), held.pageAfterTicks(64));
     }

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
-#include <optional>
 #include <fstream>
+#include <optional>
 
 #include "tests/pack/pack_fixture.h"
 #include "tools/book/book_writer.h"

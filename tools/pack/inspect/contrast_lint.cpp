@@ -83,9 +83,8 @@ std::map<int, RowContrast> rowContrasts(const book::Book& book, const std::vecto
             continue;
         }
         if (b != SPACE && b != MARKER && column < GRID_COLUMNS && row < GRID_ROWS) {
-            if (std::optional<double> ratio =
-                    cellContrast(frame, &book.font[static_cast<size_t>(b) * GLYPH_HEIGHT], column,
-                                 row)) {
+            if (std::optional<double> ratio = cellContrast(
+                    frame, &book.font[static_cast<size_t>(b) * GLYPH_HEIGHT], column, row)) {
                 RowContrast& r = rows[row];
                 ++r.letters;
                 if (*ratio < LEAST_TEXT_CONTRAST) {
