@@ -400,3 +400,49 @@ TEST(Check, ContrastRatioIsTheGuidelinesOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words of the two click findings. Book one: page 1's whole screen
+// leads back to page 0, after a button of its own, as a first book gone
+// wrong. Book two: each page's button lies where the other's is.
+std::vector<std::string> findingsOfTwoPages(const std::vector<book::HotspotEntry>& second) {
+    book::Book b = cleanBook();
+    b.pages.resize(2);
+    b.pages[0].hotspots = {inspect_test::area(0, 1, 480, 432, 568, 448)};
+    b.pages[0].hotspots[0].label = inspect_test::glyphs("Next page");
+    b.pages[1].hotspots = second;
+    std::vector<std::string> said;
+    for (const inspect::Finding& f : checkOf(b, book::serialize(b), std::nullopt))
+        said.push_back(f.code + ": " + inspect::describe(f));
+    return said;
+}
+
+TEST(Check, SaysWhereAClickGoesThroughAndWhereAHeldPressEnds) {
+    EXPECT_EQ(findingsOfTwoPages({inspect_test::area(1, 0, 40, 432, 88, 448),
+                                  inspect_test::area(1, 0, -1, -1, 640, 480)}),
+              (std::vector<std::string>{
+                  "dead-end: page 0: no click leads from this page to another: a reader can only "
+                  "close the book here",
+                  "click-through: page 0, 'Next page': a click at (524, 440) shows page 1 and goes "
+                  "on to page 0 by page 1's hotspot 1 (-1..640, -1..480); the reader never sees "
+                  "page 1 (over the whole button); the click comes back to page 0 and seems to do "
+                  "nothing; give the page reached no later hotspot there",
+                  "unreachable: page 1: no click from page 0 on ends on this page",
+              }));
+    book::HotspotEntry back = inspect_test::area(0, 0, 480, 432, 528, 448);
+    back.label = inspect_test::glyphs("Back");
+    EXPECT_EQ(findingsOfTwoPages({back}),
+              (std::vector<std::string>{
+                  "hold-through: page 0, 'Next page': a press held at (524, 440) goes on from "
+                  "page 1 half a second after the click, to page 0 by page 1's hotspot 0 "
+                  "(480..528, 432..448); after one second it shows page 0, after two page 0, and "
+                  "it turns pages for as long as it is held (at x 481..527, y 433..447)",
+                  "hold-through: page 1, 'Back': a press held at (504, 440) goes on from page 0 "
+                  "half a second after the click, to page 1 by page 0's hotspot 0 (480..568, "
+                  "432..448); after one second it shows page 1, after two page 1, and it turns "
+                  "pages for as long as it is held (over the whole button)",
+              }));
+}
+
+}  // namespace

@@ -16,6 +16,8 @@
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/build/oklab.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_check.h"
+#include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/viewer_pages.h"
 
 namespace pack {
@@ -107,6 +109,18 @@ TEST(SampleBook, ShowsEveryFeature) {
     EXPECT_TRUE(onDark);
     EXPECT_TRUE(onLight);
     EXPECT_TRUE(onBusy);
+}
+
+// Nothing for check to say of the sample book, drawn by the viewer, not even a
+// note: it is the book new authors read first.
+TEST(SampleBook, ChecksCleanForAReader) {
+    test::ScratchFolder dir;
+    std::vector<uint8_t> bytes = book::serialize(buildTour());
+    book::writeFile(dir.file(DATA_FILE_NAME), bytes);
+    inspect::ViewerPages viewer(dir.file(DATA_FILE_NAME));
+    for (const inspect::Finding& f :
+         inspect::checkBook(inspect::readBook(bytes), std::nullopt, &viewer))
+        ADD_FAILURE() << f.code << ": " << inspect::describe(f);
 }
 
 // A click at point (x, y) of hotspot `hotspot` of page `page`, which names
