@@ -1,6 +1,5 @@
 #include "render/buttons.h"
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "render/shade_pass.h"
 #include "render/text.h"
