@@ -43,6 +43,9 @@ struct Processor {
     // Signal ticks: the kernel's id of the processor thread while it runs
     // the program (0 before and after), for a timer aimed at it.
     pid_t threadId = 0;
+    // And the process's, with it: the virtual clock's tick is aimed at the
+    // processor by the two ids, one system call.
+    pid_t processId = 0;
     // Virtual clock: ticks asked for by runTicks and not yet delivered. The
     // processor takes one each time it would wait in the keyboard-status
     // service, so a run of ticks costs the host one hand-off, not one a tick.
