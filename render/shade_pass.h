@@ -1,5 +1,6 @@
 // Shading through the page's shade tables in one pass: a run of button pieces
-// and a run of glyphs over them, every pixel of the two read and written once.
+// and a run of glyphs over them, every pixel of the two read and written at
+// most once.
 #pragma once
 
 #include <cstdint>

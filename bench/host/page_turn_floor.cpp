@@ -1,11 +1,13 @@
-// The floor of a page turn through the whole viewer: what the turn cannot do
-// without, done plainly N times over the book's page 1: one pread of the
-// page's block from the book's file into a frame, then two plain copies of
-// 307,200 bytes (the picture into the composition, the composition out).
-// Prints the nanoseconds a turn.
+// The floors of page-turns' figures, each done plainly N times. A page turn:
+// what the turn cannot do without, over the book's page 1: one pread of the
+// page's block from the book's file, then two plain copies of 307,200 bytes
+// (the picture into the composition, the composition out). An idle tick: one
+// signal the thread sends itself, its handler run, as the tick is delivered
+// in signal context. Prints "turn NS" and "signal NS", nanoseconds each.
 //
 //     folio_page_turn_floor BOOK_FOLDER N
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,8 +20,30 @@
 #include "content/layout.h"
 
 namespace {
+
 volatile uint8_t sink = 0;
+volatile sig_atomic_t handled = 0;
+
+void onSignal(int) {
+    handled = handled + 1;
 }
+
+double signalNs(long count) {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGRTMIN, &action, nullptr);
+    const pid_t process = getpid(), thread = gettid();
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < count; ++i) {
+        tgkill(process, thread, SIGRTMIN);
+    }
+    const auto ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
+    return ns.count() / static_cast<double>(count);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -51,8 +75,10 @@ int main(int argc, char** argv) {
         std::memcpy(screen.data(), composition.data(), PICTURE_SIZE);
         sink = sink + screen[static_cast<size_t>(i) % PICTURE_SIZE];  // the copies are used
     }
-    const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
+    const auto ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
     close(fd);
-    std::printf("%.1f\n", ns.count() / static_cast<double>(turns));
+    std::printf("turn %.1f\nsignal %.1f\n", ns.count() / static_cast<double>(turns),
+                signalNs(turns));
     return 0;
 }

@@ -14,12 +14,12 @@
 
 #include "app/navigation.h"
 #include "bench/support/figures.h"
+#include "content/loaders.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
 #include "display/frame_output.h"
 #include "full_page.h"
 #include "platform/machine.h"
-#include "content/loaders.h"
 #include "platform/pc.h"
 #include "render/buttons.h"
 #include "render/text.h"
