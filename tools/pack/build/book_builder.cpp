@@ -350,23 +350,24 @@ std::string makePicture(const Manifest& m, const ManifestPage& page, const Build
     const ConversionSettings settings{m.exact ? Fit::exact : page.fit.value_or(m.fit),
                                       page.background.value_or(m.background), options.dither,
                                       m.exact};
-    std::vector<uint8_t> file;
-    try {
-        file = input::readFile(path, picture::MAX_FILE_BYTES, "a picture");
-    } catch (const input::Error& e) {
-        throw errorAt(m.path, page.picture.line,
-                      std::string("cannot read the picture: ") + e.what());
-    }
     std::optional<ConvertedPicture> converted;
-    CacheKey key{};
     if (options.cache) {
-        key = PictureCache::keyFor(file, settings);
-        converted = options.cache->find(key);
+        if (std::optional<CacheKey> key = PictureCache::keyForFile(path, settings))
+            converted = options.cache->find(*key);
     }
     if (!converted) {
+        // Read again whole, and the key taken from what is decoded: the file
+        // may have changed since it was looked up.
+        std::vector<uint8_t> file;
+        try {
+            file = input::readFile(path, picture::MAX_FILE_BYTES, "a picture");
+        } catch (const input::Error& e) {
+            throw errorAt(m.path, page.picture.line,
+                          std::string("cannot read the picture: ") + e.what());
+        }
         converted = convertPicture(m, page, file, settings, memory);
         if (options.cache)
-            options.cache->keep(key, *converted);
+            options.cache->keep(PictureCache::keyFor(file, settings), *converted);
     }
     std::string note;
     if (converted->transparent) {
