@@ -52,7 +52,8 @@ std::vector<int> passedPages(const std::vector<FollowedLink>& links) {
     std::vector<int> passed;
     for (size_t k = 0; k + 1 < links.size(); ++k) {
         int page = links[k].to;
-        if (page != links[k].page && std::find(passed.begin(), passed.end(), page) == passed.end()) {
+        if (page != links[k].page &&
+            std::find(passed.begin(), passed.end(), page) == passed.end()) {
             passed.push_back(page);
         }
     }

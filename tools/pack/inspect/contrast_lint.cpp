@@ -82,9 +82,8 @@ std::map<int, RowContrast> rowContrasts(const book::Book& book, const std::vecto
             continue;
         }
         if (b != SPACE && b != MARKER && column < GRID_COLUMNS && row < GRID_ROWS) {
-            if (std::optional<double> ratio =
-                    cellContrast(frame, &book.font[static_cast<size_t>(b) * GLYPH_HEIGHT], column,
-                                 row)) {
+            if (std::optional<double> ratio = cellContrast(
+                    frame, &book.font[static_cast<size_t>(b) * GLYPH_HEIGHT], column, row)) {
                 RowContrast& r = rows[row];
                 ++r.letters;
                 if (*ratio < LEAST_TEXT_CONTRAST) {
@@ -148,16 +147,16 @@ void lintContrast(const BookFile& file, ViewerPages& viewer, std::vector<Finding
         for (int& line : lines) {
             ++line;
         }
-        out.push_back(Finding{
-            Severity::warning, "text-contrast", k, -1,
-            std::string(poorRows.size() == 1 ? "line " : "lines ") + rowList(lines) +
-                " of the text (screen " + (poorRows.size() == 1 ? "row " : "rows ") +
-                rowList(poorRows) + "): " + std::to_string(ratios.size()) + " of " +
-                std::to_string(letters) + " letters stand at " + ratio +
-                " : 1 or so against the picture around them, below the " +
-                std::to_string(static_cast<int>(LEAST_TEXT_CONTRAST)) +
-                " : 1 that text wants; the text colours are fixed, so darken the picture "
-                "under those lines"});
+        out.push_back(
+            Finding{Severity::warning, "text-contrast", k, -1,
+                    std::string(poorRows.size() == 1 ? "line " : "lines ") + rowList(lines) +
+                        " of the text (screen " + (poorRows.size() == 1 ? "row " : "rows ") +
+                        rowList(poorRows) + "): " + std::to_string(ratios.size()) + " of " +
+                        std::to_string(letters) + " letters stand at " + ratio +
+                        " : 1 or so against the picture around them, below the " +
+                        std::to_string(static_cast<int>(LEAST_TEXT_CONTRAST)) +
+                        " : 1 that text wants; the text colours are fixed, so darken the picture "
+                        "under those lines"});
     }
 }
 

@@ -45,8 +45,8 @@ void lintReach(const BookFile& file, std::vector<Finding>& out) {
             out.push_back(Finding{Severity::note, "unreachable", page, -1,
                                   "no click from page 0 on ends on this page"});
         }
-        bool wayOut = std::any_of(endsOf[k].begin(), endsOf[k].end(),
-                                  [&](int to) { return to != page; });
+        bool wayOut =
+            std::any_of(endsOf[k].begin(), endsOf[k].end(), [&](int to) { return to != page; });
         if (file.pages[k].complete && !wayOut) {
             out.push_back(Finding{Severity::note, "dead-end", page, -1,
                                   "no click leads from this page to another: a reader can "

@@ -8,9 +8,11 @@
 
 #include "content/layout.h"
 #include "tools/output/output_file.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
+#include "tools/pack/messages.h"
 #include "tools/pack/web/page_builder.h"
 
 namespace pack {
@@ -109,7 +111,7 @@ int webCommand(Arguments args) {
         std::fprintf(stderr, "folio-pack: -o FILE.html is required\nusage: folio-pack %s\n", USAGE);
         return 2;
     }
-    const std::string& data = line->positional[0];
+    const std::string data = bookFileIn(line->positional[0]);
     try {
         const std::vector<uint8_t> book = inspect::readFileBytes(data);
         const std::optional<int64_t> time = inspect::fileTimeOf(data);
@@ -118,13 +120,11 @@ int webCommand(Arguments args) {
         for (const char* name : VIEWER_FILE_NAMES) {
             inputs.push_back(files.path(name));
         }
-        output::checkTarget(*output, inputs);
+        checkOutputPlace(*output, inputs, "HTML");
         const web::PageParts parts = readViewer(files);
         if (auto why = refusal(inspect::readBook(book), time)) {
-            std::fprintf(stderr,
-                         "folio-pack web: warning: the viewer refuses %s: %s; the page will show "
-                         "\"Program is corrupted.\"\n",
-                         data.c_str(), why->c_str());
+            sayWarning("the viewer refuses " + data + ": " + *why +
+                       "; the page will show \"Program is corrupted.\"");
         }
         const std::string title = line->value("--title").value_or(defaultTitle(data));
         const std::string page = web::buildPage(parts, book, time.value_or(0), title);
@@ -134,7 +134,7 @@ int webCommand(Arguments args) {
         std::printf("wrote %s: \"%s\", %zu bytes with the viewer (the book: %zu bytes)\n",
                     output->c_str(), title.c_str(), page.size(), book.size());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "folio-pack: %s\n", error.what());
+        sayError(describe(error));
         return 1;
     }
     return 0;
