@@ -44,6 +44,17 @@ std::string pageName(const ManifestPage& page) {
     return "page " + input::quoted(page.id.value, '\'');
 }
 
+// "the ids are 'cover', 'next'", in page order.
+std::string pageIdsOf(const Manifest& m) {
+    std::string ids = m.pages.size() == 1 ? "the one id is " : "the ids are ";
+    for (size_t k = 0; k < m.pages.size(); ++k) {
+        if (k > 0)
+            ids += ", ";
+        ids += input::quoted(m.pages[k].id.value, '\'');
+    }
+    return ids;
+}
+
 std::map<std::string, int> pageNumbers(const Manifest& m) {
     if (m.pages.empty()) {
         throw BuildError(m.path + ": the book has no pages (add [[page]] tables)");
@@ -153,7 +164,9 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
     book::HotspotEntry entry;
     auto target = numbers.find(h.to.value);
     if (target == numbers.end()) {
-        throw errorAt(m.path, h.to.line, "no page has the id " + input::quoted(h.to.value, '\''));
+        throw errorAt(
+            m.path, h.to.line,
+            "no page has the id " + input::quoted(h.to.value, '\'') + "; " + pageIdsOf(m));
     }
     entry.target = static_cast<int16_t>(target->second);
     std::array<int64_t, 4> rect{};
