@@ -12,8 +12,8 @@
 #include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/viewer_pages.h"
+#include "tools/pack/inspect/command_line.h"
 
 namespace pack {
 
