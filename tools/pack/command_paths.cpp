@@ -1,13 +1,11 @@
 #include "tools/pack/command_paths.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "content/layout.h"
+#include "tools/output/folder_probe.h"
 #include "tools/output/format_name.h"
 #include "tools/output/output_file.h"
 
@@ -18,18 +16,6 @@ std::string bookFileIn(const std::string& folderOrFile) {
     if (std::filesystem::is_directory(folderOrFile, error))
         return (std::filesystem::path(folderOrFile) / DATA_FILE_NAME).string();
     return folderOrFile;
-}
-
-int newFileError(const std::string& folder) {
-    // An unnamed file, gone when closed: nothing is left behind.
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return errno;
-    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 std::string checkOutputPlace(const std::string& path, const std::vector<std::string>& inputs,
@@ -49,7 +35,7 @@ std::string checkOutputPlace(const std::string& path, const std::vector<std::str
     }
     const std::filesystem::path parent = std::filesystem::path(target).parent_path();
     const std::string folder = parent.empty() ? std::string(".") : parent.string();
-    if (int error = newFileError(folder); error != 0) {
+    if (int error = output::newFileError(folder); error != 0) {
         throw withHint("cannot write " + path + ": the folder " + folder + " takes no new file (" +
                        std::strerror(error) + ")");
     }

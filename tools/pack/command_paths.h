@@ -20,9 +20,4 @@ std::string bookFileIn(const std::string& folderOrFile);
 std::string checkOutputPlace(const std::string& path, const std::vector<std::string>& inputs,
                              std::string_view format, std::string_view hint = {});
 
-// 0 when a new file can be made in folder, else the system's error number
-// (tried, not guessed from the permissions: a read-only file system refuses
-// even root).
-int newFileError(const std::string& folder);
-
 }  // namespace pack

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/output/folder_probe.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/command_paths.h"
@@ -53,7 +54,7 @@ int unpackCommand(Arguments args) {
     fs::path place = fs::absolute(*folder, error);
     while (!fs::exists(place, error) && place.has_parent_path() && place != place.parent_path())
         place = place.parent_path();
-    if (int refused = newFileError(place.string()); refused != 0) {
+    if (int refused = output::newFileError(place.string()); refused != 0) {
         sayError("cannot write into " + *folder + ": the folder " + place.string() +
                  " takes no new file (" + std::strerror(refused) + ")");
         return 1;
