@@ -16,6 +16,7 @@
 
 #include "tools/input/input_file.h"
 #include "tools/output/output_file.h"
+#include "tools/picture/picture_file.h"
 
 namespace pack {
 namespace {
@@ -187,15 +188,19 @@ std::optional<CacheKey> PictureCache::keyForFile(const std::string& path,
     try {
         input::OpenFile file = input::openFile(path);
         std::vector<uint8_t> piece(size_t{1} << 20);
-        for (;;) {
+        // No further than a picture may be: the build refuses a larger file.
+        for (size_t total = 0; total <= picture::MAX_FILE_BYTES;) {
             ssize_t got = ::read(file.fd(), piece.data(), piece.size());
             if (got == 0)
                 return sum.digest();
             if (got < 0 && errno != EINTR)
                 return std::nullopt;
-            if (got > 0)
+            if (got > 0) {
                 sum.add(std::span(piece.data(), static_cast<size_t>(got)));
+                total += static_cast<size_t>(got);
+            }
         }
+        return std::nullopt;
     } catch (const input::Error&) {
         return std::nullopt;
     }
