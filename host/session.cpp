@@ -7,8 +7,8 @@
 #include "app/main_routine.h"
 #include "app/viewer_state.h"
 #include "content/layout.h"
+#include "content/page_place.h"
 #include "host/key_codes.h"
-#include "host/page_place.h"
 #include "host/startup_cause.h"
 #include "tools/output/output_file.h"
 
@@ -61,7 +61,7 @@ void Session::startMachine(platform::Clock clock) {
     }
     started_ = true;
     recorder_.clear();
-    pageOffsets_ = readPageOffsets(options_.book);
+    pageOffsets_ = pages::readPageOffsets(options_.book);
     // A fresh program image: nothing of the previous run's data survives.
     clearViewerState();
     machine_->start(folioMain);
@@ -72,7 +72,7 @@ bool Session::replay(const Place& place) {
         return true;  // the new book fails at start-up: that run says why
     }
     runScript(place.input, *machine_, {}, &recorder_);
-    if (pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
+    if (pages::pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
         return false;
     }
     if (settings_.clock == platform::Clock::real) {
@@ -87,7 +87,7 @@ void Session::startViewer() {
         return;
     }
     const Place place = *place_;
-    if (place.page >= static_cast<int>(readPageOffsets(options_.book).size())) {
+    if (place.page >= static_cast<int>(pages::readPageOffsets(options_.book).size())) {
         std::fprintf(stderr, "folio: the new book has no page %d; back on page 0\n", place.page);
         startMachine(settings_.clock);
         return;
@@ -165,7 +165,7 @@ int Session::finishRun() {
         }
     } else if (options_.watch) {
         // A book that fails at start-up leaves the place as it was.
-        std::optional<int> page = pageAt(pageOffsets_, machine_->lastFileSeek());
+        std::optional<int> page = pages::pageAt(pageOffsets_, machine_->lastFileSeek());
         Place place{{}, page.value_or(0)};
         for (const Command& command : recorder_.script(machine_->mouseStatusAnswers()).commands) {
             if (command.kind != Command::Kind::key && command.kind != Command::Kind::snapshot) {

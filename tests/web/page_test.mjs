@@ -236,7 +236,10 @@ test("a book of the wrong time stamp shows the corrupted message", async () => {
   const copy = join(work, "copied");
   mkdirSync(copy, { recursive: true });
   copyFileSync(bookData, join(copy, "data"));  // a copy takes today's time
-  const made = pack("web", join(copy, "data"), "-o", join(work, "copied.html"));
+  const refused = pack("web", join(copy, "data"), "-o", join(work, "copied.html"));
+  assert.equal(refused.status, 1, "refused without --as-is");
+  assert.match(refused.stderr, /folio-pack stamp/);
+  const made = pack("web", join(copy, "data"), "-o", join(work, "copied.html"), "--as-is");
   assert.equal(made.status, 0, made.stderr);
   assert.match(made.stderr, /warning: the viewer refuses .*Program is corrupted\./);
   await openPage(join(work, "copied.html"));

@@ -1,4 +1,4 @@
-#include "host/page_place.h"
+#include "content/page_place.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 
 #include "content/layout.h"
 
-namespace host {
+namespace pages {
 
 std::vector<uint32_t> readPageOffsets(const std::string& book) {
     std::ifstream in(std::filesystem::path(book) / DATA_FILE_NAME, std::ios::binary);
@@ -38,4 +38,4 @@ std::optional<int> pageAt(const std::vector<uint32_t>& offsets, std::optional<ui
     return static_cast<int>(found - offsets.begin());
 }
 
-}  // namespace host
+}  // namespace pages
