@@ -1,26 +1,22 @@
 #include "content/page_place.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-
-#include "content/layout.h"
 
 namespace pages {
 
-std::vector<uint32_t> readPageOffsets(const std::string& book) {
-    std::ifstream in(std::filesystem::path(book) / DATA_FILE_NAME, std::ios::binary);
-    uint8_t count[2];
-    if (!in.seekg(PAGE_COUNT_OFFSET) || !in.read(reinterpret_cast<char*>(count), 2)) {
+std::vector<uint32_t> pageOffsets(std::span<const uint8_t> head) {
+    if (head.size() < PAGE_COUNT_OFFSET + 2) {
         return {};
     }
-    int pages = std::min<int>(static_cast<int16_t>(count[0] | count[1] << 8), MAX_PAGES);
+    const auto stored =
+        static_cast<int16_t>(head[PAGE_COUNT_OFFSET] | head[PAGE_COUNT_OFFSET + 1] << 8);
+    const int pages = std::min<int>(stored, MAX_PAGES);
+    if (pages < 0 || PAGE_OFFSETS_OFFSET + 4 * static_cast<size_t>(pages) > head.size()) {
+        return {};
+    }
     std::vector<uint32_t> offsets;
     for (int i = 0; i < pages; ++i) {
-        uint8_t b[4];
-        if (!in.read(reinterpret_cast<char*>(b), 4)) {
-            return {};
-        }
+        const uint8_t* b = &head[PAGE_OFFSETS_OFFSET + 4 * static_cast<size_t>(i)];
         offsets.push_back(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
                           uint32_t{b[3]} << 24);
     }

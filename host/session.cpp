@@ -8,8 +8,9 @@
 #include "app/viewer_state.h"
 #include "content/layout.h"
 #include "content/page_place.h"
-#include "host/key_codes.h"
+#include "host/page_place.h"
 #include "host/startup_cause.h"
+#include "platform/key_codes.h"
 #include "tools/output/output_file.h"
 
 namespace host {
@@ -61,7 +62,7 @@ void Session::startMachine(platform::Clock clock) {
     }
     started_ = true;
     recorder_.clear();
-    pageOffsets_ = pages::readPageOffsets(options_.book);
+    pageOffsets_ = readPageOffsets(options_.book);
     // A fresh program image: nothing of the previous run's data survives.
     clearViewerState();
     machine_->start(folioMain);
@@ -87,7 +88,7 @@ void Session::startViewer() {
         return;
     }
     const Place place = *place_;
-    if (place.page >= static_cast<int>(pages::readPageOffsets(options_.book).size())) {
+    if (place.page >= static_cast<int>(readPageOffsets(options_.book).size())) {
         std::fprintf(stderr, "folio: the new book has no page %d; back on page 0\n", place.page);
         startMachine(settings_.clock);
         return;
@@ -183,7 +184,7 @@ int Session::finishRun() {
 bool Session::enterEndKey() {
     std::lock_guard lock(mutex_);
     if (machine_ && !machine_->hasEnded()) {
-        machine_->enterKey(ESCAPE_KEY);
+        machine_->enterKey(platform::ESCAPE_KEY);
         return true;
     }
     quitRequested_ = true;

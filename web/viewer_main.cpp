@@ -4,13 +4,14 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/main_routine.h"
 #include "content/page_place.h"
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 #include "platform/machine.h"
 #include "platform/monotonic_clock.h"
 
@@ -18,6 +19,15 @@ namespace {
 
 // Where the page puts the book before the program starts.
 constexpr char BOOK_FOLDER[] = "/book";
+
+// The page table of the book the page put in the viewer's file system.
+std::vector<uint32_t> readPageTable() {
+    std::vector<uint8_t> head(pages::PAGE_TABLE_END);
+    std::ifstream in(std::string(BOOK_FOLDER) + "/" + DATA_FILE_NAME, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return pages::pageOffsets(head);
+}
 
 // The machine of this run: set by main for the program's lifetime; read by
 // the front end's calls, which come only while the program waits.
@@ -74,8 +84,8 @@ EM_JS(void, reportEnd, (int status, const char* output), {
 });
 // clang-format on
 
-host::Modifiers modifiersOf(int shift, int ctrl, int alt) {
-    return host::Modifiers{shift != 0, ctrl != 0, alt != 0};
+platform::Modifiers modifiersOf(int shift, int ctrl, int alt) {
+    return platform::Modifiers{shift != 0, ctrl != 0, alt != 0};
 }
 
 int enter(std::optional<uint16_t> word) {
@@ -108,17 +118,17 @@ EMSCRIPTEN_KEEPALIVE int folio_character_key(int character, int shift, int ctrl,
     if (character == '\t' && shift != 0) {
         return enter(uint16_t{0x0F00});  // Shift+Tab: the back tab, an extended code
     }
-    return enter(
-        host::keyWordWithModifiers(static_cast<char>(character), modifiersOf(shift, ctrl, alt)));
+    return enter(platform::keyWordWithModifiers(static_cast<char>(character),
+                                                modifiersOf(shift, ctrl, alt)));
 }
 
-// A key that makes an extended code, numbered as host::ExtendedKey.
+// A key that makes an extended code, numbered as platform::ExtendedKey.
 EMSCRIPTEN_KEEPALIVE int folio_extended_key(int key, int shift, int ctrl, int alt) {
-    if (key < 0 || key > static_cast<int>(host::ExtendedKey::Delete)) {
+    if (key < 0 || key > static_cast<int>(platform::ExtendedKey::Delete)) {
         return 0;
     }
-    return enter(host::keyWordForExtendedKey(static_cast<host::ExtendedKey>(key),
-                                             modifiersOf(shift, ctrl, alt)));
+    return enter(platform::keyWordForExtendedKey(static_cast<platform::ExtendedKey>(key),
+                                                 modifiersOf(shift, ctrl, alt)));
 }
 
 // How often the mouse driver has answered the viewer's poll: once a tick.
@@ -165,7 +175,7 @@ int main() {
     settings.directory = BOOK_FOLDER;
     settings.standardOutputFd = -1;
     settings.hostWait = hostWait;
-    pageOffsets = pages::readPageOffsets(BOOK_FOLDER);
+    pageOffsets = readPageTable();
     int status = -1;
     std::string output;
     {

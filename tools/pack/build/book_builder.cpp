@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "tools/input/quoted.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/default_resources.h"
 #include "tools/pack/build/page_picture.h"
@@ -17,7 +18,7 @@
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/build/shade_tables.h"
 #include "tools/pack/build/text_encoder.h"
-#include "tools/png/png_image.h"
+#include "tools/picture/picture_file.h"
 
 namespace pack {
 namespace {
@@ -38,7 +39,7 @@ bool fitsInt16(int64_t v) {
 }
 
 std::string pageName(const ManifestPage& page) {
-    return "page '" + page.id.value + "'";
+    return "page " + input::quoted(page.id.value, '\'');
 }
 
 std::map<std::string, int> pageNumbers(const Manifest& m) {
@@ -59,9 +60,9 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
         auto [at, added] = numbers.emplace(id.value, static_cast<int>(k));
         if (!added) {
             throw errorAt(m.path, id.line,
-                          "the page id '" + id.value + "' is taken already (by page " +
-                              std::to_string(at->second) + ", line " +
-                              std::to_string(m.pages[at->second].id.line) + ")");
+                          "the page id " + input::quoted(id.value, '\'') +
+                              " is taken already (by page " + std::to_string(at->second) +
+                              ", line " + std::to_string(m.pages[at->second].id.line) + ")");
         }
     }
     return numbers;
@@ -72,8 +73,8 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
 png::Image readPicture(const Manifest& m, const Located& where, const char* what,
                        const png::SizeCheck& check) {
     try {
-        return png::read(m.resolve(where.value), check);
-    } catch (const png::Error& e) {
+        return picture::read(m.resolve(where.value), check);
+    } catch (const picture::Error& e) {
         throw errorAt(m.path, where.line, std::string("cannot read the ") + what + ": " + e.what());
     } catch (const BuildError& e) {
         throw errorAt(m.path, where.line, e.what());
@@ -150,7 +151,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
     book::HotspotEntry entry;
     auto target = numbers.find(h.to.value);
     if (target == numbers.end()) {
-        throw errorAt(m.path, h.to.line, "no page has the id '" + h.to.value + "'");
+        throw errorAt(m.path, h.to.line, "no page has the id " + input::quoted(h.to.value, '\''));
     }
     entry.target = static_cast<int16_t>(target->second);
     std::array<int64_t, 4> rect{};

@@ -12,6 +12,7 @@
 #include "content/layout.h"
 #include "tools/book/book_writer.h"
 #include "tools/book/file_time.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/build_error.h"
@@ -149,9 +150,10 @@ int buildCommand(Arguments args) {
             std::fputs(BUILD_USAGE, stdout);
             return 0;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage(BUILD_USAGE, "unknown option " + std::string(arg));
+            return usage(BUILD_USAGE,
+                         "unknown option " + input::escaped(arg, input::MAX_QUOTED_BYTES));
         } else if (manifestPath) {
-            return usage(BUILD_USAGE, "one manifest only (\"" + std::string(arg) + "\" is extra)");
+            return usage(BUILD_USAGE, "one manifest only (" + input::quoted(arg) + " is extra)");
         } else {
             manifestPath = std::string(arg);
         }
@@ -189,7 +191,8 @@ int stampCommand(Arguments args) {
         return usage(STAMP_USAGE, args.empty() ? "stamp needs a file" : "stamp takes one file");
     std::string path = args[0];
     if (std::string_view(path).starts_with("-")) {
-        return usage(STAMP_USAGE, "unknown option " + path);
+        return usage(STAMP_USAGE,
+                     "unknown option " + input::escaped(path, input::MAX_QUOTED_BYTES));
     }
     try {
         book::stamp(path);
