@@ -1,7 +1,10 @@
 // The book's web page in headless Chromium, opened from file://: every page
 // of the sample book as folio-pack render draws it, links followed by a
 // held press, a tap and a pen, the hand over a hotspot as the viewer in the
-// window draws it, a key ending the viewer, a book of the wrong time stamp.
+// window draws it, a key ending the viewer, a book of the wrong time stamp;
+// the screen whole at every reading size with a tap on each hotspot of the
+// cover, a walk with Tab and Enter to every page with its text live, and
+// axe-core's rules on the open and the closed book.
 //   node page_test.mjs FOLIO_PACK FOLIO MANIFEST
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
@@ -11,18 +14,23 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
 
+import {
+  HOLD_OFF_TICKS, READING_SIZES, centre, inspectBook, pageReached, pageText, pathsToPages, tidied,
+} from "./book_facts.mjs";
 import { Browser } from "./browser.mjs";
 
 const [folioPack, folio, manifest] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), "folio-web-test-"));
 const bookData = join(work, "data");
-const HOLD_OFF_TICKS = 16;  // the viewer takes no press for 16 ticks after a link
 
 let browser;
 let page;
 let hotspots;  // per page: { rect, shows }
+let texts;  // per page: pageText
+let inspectedHotspots;  // per page: as folio-pack inspect gives them
 const renders = new Map();  // page -> PNG as base64
 
 function pack(...args) {
@@ -36,30 +44,6 @@ function render(index) {
     renders.set(index, readFileSync(file).toString("base64"));
   }
   return renders.get(index);
-}
-
-function inside(rect, [x, y]) {
-  return x > rect[0] && x < rect[2] && y > rect[1] && y < rect[3];  // edges do not answer
-}
-
-// The path of clicks from page 0 to every page, breadth first. The viewer's
-// scan of a click goes on over the new page's hotspots from the next index,
-// so a link whose point lies in such a hotspot is not the way to its page.
-function pathsToPages() {
-  const paths = new Map([[0, []]]);
-  const queue = [0];
-  while (queue.length > 0) {
-    const from = queue.shift();
-    for (const [index, hotspot] of hotspots[from].entries()) {
-      const chains = hotspots[hotspot.shows].some(
-        (next, nextIndex) => nextIndex > index && inside(next.rect, centre(hotspot.rect)));
-      if (!chains && !paths.has(hotspot.shows)) {
-        paths.set(hotspot.shows, [...paths.get(from), hotspot]);
-        queue.push(hotspot.shows);
-      }
-    }
-  }
-  return paths;
 }
 
 // Pixels of the canvas that differ from a PNG (base64), compared in the page.
@@ -99,10 +83,6 @@ async function clientPoint(x, y) {
   return { x: left + (x + 0.5) * scale, y: top + (y + 0.5) * scale };
 }
 
-function centre(rect) {
-  return [Math.floor((rect[0] + rect[2]) / 2), Math.floor((rect[1] + rect[3]) / 2)];
-}
-
 async function mouse(type, x, y, buttons, pointerType = "mouse") {
   const at = await clientPoint(x, y);
   await page.send("Input.dispatchMouseEvent", {
@@ -138,6 +118,74 @@ async function tap(x, y) {
   await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
+async function key(name) {
+  const keys = {
+    Tab: { key: "Tab", code: "Tab", windowsVirtualKeyCode: 9 },
+    Enter: { key: "Enter", code: "Enter", windowsVirtualKeyCode: 13, text: "\r" },
+    Space: { key: " ", code: "Space", windowsVirtualKeyCode: 32, text: " " },
+    q: { key: "q", code: "KeyQ", windowsVirtualKeyCode: 81, text: "q" },
+  };
+  await page.send("Input.dispatchKeyEvent", { type: "keyDown", ...keys[name] });
+  await page.send("Input.dispatchKeyEvent", { type: "keyUp", ...keys[name], text: undefined });
+}
+
+async function setReadingSize({ width, height, ratio, touch }) {
+  await page.send("Emulation.setDeviceMetricsOverride",
+    { width, height, deviceScaleFactor: ratio, mobile: touch });
+  await page.send("Emulation.setTouchEmulationEnabled", { enabled: touch, maxTouchPoints: 5 });
+}
+
+async function clearReadingSize() {
+  await page.send("Emulation.clearDeviceMetricsOverride");
+  await page.send("Emulation.setTouchEmulationEnabled", { enabled: false });
+}
+
+function screenBox() {
+  return page.evaluate(`(() => {
+    const b = document.getElementById("screen").getBoundingClientRect();
+    return { left: b.left, top: b.top, width: b.width, height: b.height };
+  })()`);
+}
+
+// Pixels of the screen as the browser shows it, k device pixels to a screen
+// pixel, that differ from a PNG (base64) of the screen.
+async function differingOnDisplay(pngBase64, box, k) {
+  const { data } = await page.send("Page.captureScreenshot",
+    { format: "png", clip: { x: box.left, y: box.top, width: box.width, height: box.height, scale: 1 } });
+  return page.evaluate(`(async () => {
+    const load = async (base64) => {
+      const image = new Image();
+      image.src = "data:image/png;base64," + base64;
+      await image.decode();
+      const context = new OffscreenCanvas(image.width, image.height).getContext("2d");
+      context.drawImage(image, 0, 0);
+      return context.getImageData(0, 0, image.width, image.height);
+    };
+    const shown = await load("${data}");
+    const want = (await load("${pngBase64}")).data;
+    let differing = 0;
+    for (let y = 0; y < shown.height; y++) {
+      for (let x = 0; x < shown.width; x++) {
+        const s = (y * shown.width + x) * 4;
+        const w = (Math.floor(y / ${k}) * 640 + Math.floor(x / ${k})) * 4;
+        if (shown.data[s] !== want[w] || shown.data[s + 1] !== want[w + 1] ||
+            shown.data[s + 2] !== want[w + 2]) differing++;
+      }
+    }
+    return [shown.width, shown.height, differing];
+  })()`);
+}
+
+const require = createRequire(import.meta.url);
+const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
+
+// axe-core's findings on the page as it is now: "rule: elements" lines.
+async function axeViolations() {
+  await page.evaluate(`window.axe ? true : (() => { ${axeSource}; return true; })()`);
+  return page.evaluate(`axe.run(document).then((r) => r.violations.map(
+    (v) => v.id + ": " + v.nodes.map((n) => n.target.join(" ")).join(", ")))`);
+}
+
 async function openPage(file) {
   await page.navigate(pathToFileURL(file).href);
   await page.waitFor("window.folioPage.firstFrameMs !== null || window.folioPage.ended");
@@ -149,9 +197,10 @@ before(async () => {
   const made = pack("web", bookData, "-o", join(work, "book.html"));
   assert.equal(made.status, 0, made.stderr);
   assert.equal(made.stderr, "");
-  const inspected = JSON.parse(execFileSync(folioPack, ["inspect", bookData, "--json"],
-    { encoding: "utf8", maxBuffer: 64 << 20 }));
+  const inspected = inspectBook(folioPack, bookData);
   hotspots = inspected.pages.map((p) => p.hotspots.map((h) => ({ rect: h.rect, shows: h.shows })));
+  texts = inspected.pages.map((p) => pageText(p.text?.glyphs));
+  inspectedHotspots = inspected.pages.map((p) => p.hotspots);
   browser = await Browser.launch();
   page = await browser.newPage();
 });
@@ -162,7 +211,7 @@ after(async () => {
 });
 
 test("every page reached by its links shows pixel for pixel as rendered", async () => {
-  const paths = pathsToPages();
+  const paths = pathsToPages(hotspots);
   assert.equal(paths.size, hotspots.length, "the sample book reaches every page");
   for (const [index, path] of paths) {
     await openPage(join(work, "book.html"));
@@ -216,19 +265,22 @@ test("the hand shows over a hotspot as in the window", async () => {
     "none", "the browser's own cursor is hidden over the canvas");
 });
 
-test("a key ends the viewer and the book opens again", async () => {
+test("a key ends the viewer, Enter and Space too while no control has focus, and the book opens again", async () => {
   await openPage(join(work, "book.html"));
-  await waitForScreen(render(0), "page 0");
-  await page.send("Input.dispatchKeyEvent",
-    { type: "keyDown", key: "q", code: "KeyQ", text: "q", windowsVirtualKeyCode: 81 });
-  const ended = await page.waitFor("window.folioPage.ended");
-  assert.equal(ended.status, 0);
-  assert.equal(await page.evaluate(`document.getElementById("message-text").textContent`),
-    "The book is closed.");
-  assert.equal(await page.evaluate(`document.getElementById("reopen").hidden`), false);
-  await page.evaluate(`document.getElementById("reopen").click()`);
-  await page.waitFor(`window.folioPage.ended === null &&
-    document.getElementById("screen").style.display === "block"`);
+  for (const name of ["q", "Enter", "Space"]) {
+    await waitForScreen(render(0), "page 0");
+    await key(name);
+    const ended = await page.waitFor("window.folioPage.ended");
+    assert.equal(ended.status, 0, name);
+    assert.equal(await page.evaluate(`document.getElementById("message-text").textContent`),
+      "The book is closed.");
+    assert.equal(await page.evaluate(`document.getElementById("announcer").textContent`),
+      "The book is closed.", "said to a screen reader");
+    assert.equal(await page.evaluate(`document.getElementById("reopen").hidden`), false);
+    await page.evaluate(`document.getElementById("reopen").click()`);
+    await page.waitFor(`window.folioPage.ended === null &&
+      document.getElementById("screen").style.display === "block"`);
+  }
   await waitForScreen(render(0), "page 0 again");
 });
 
@@ -247,6 +299,96 @@ test("a book of the wrong time stamp shows the corrupted message", async () => {
   assert.equal(ended.status, 255);
   assert.equal(await page.evaluate(`document.getElementById("message-text").textContent`),
     "Program is corrupted.");
+});
+
+test("at every reading size the screen lies whole in the view, and a tap on each hotspot of the cover follows it", async () => {
+  for (const size of READING_SIZES) {
+    const where = `${size.width} x ${size.height}`;
+    await setReadingSize(size);
+    try {
+      for (const [i, hotspot] of hotspots[0].entries()) {
+        await openPage(join(work, "book.html"));
+        await waitForScreen(render(0), `${where}: page 0`);
+        if (i === 0) {
+          const box = await screenBox();
+          assert.equal(await page.evaluate("window.folioPage.scale"), size.scale, where);
+          assert.ok(Math.abs(box.width - 640 * size.scale) < 1e-6, `${where}: width ${box.width}`);
+          assert.ok(Math.abs(box.height - 480 * size.scale) < 1e-6, `${where}: height ${box.height}`);
+          assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= size.width + 1e-6 &&
+            box.top + box.height <= size.height + 1e-6, `${where}: ${JSON.stringify(box)} inside`);
+          const pixel = 1 / size.ratio;
+          assert.ok(Math.abs(box.left - (size.width - box.width) / 2) <= pixel &&
+            Math.abs(box.top - (size.height - box.height) / 2) <= pixel, `${where}: centred`);
+          const rendering = await page.evaluate(
+            `getComputedStyle(document.getElementById("screen")).imageRendering`);
+          assert.equal(rendering === "auto", size.scale < 1, `${where}: smoothed only below 1`);
+          if (Number.isInteger(size.scale)) {
+            const k = size.scale * size.ratio;
+            assert.deepEqual(await differingOnDisplay(render(0), box, k), [640 * k, 480 * k, 0],
+              `${where}: shown square-pixel crisp, ${k} device pixels a screen pixel`);
+          }
+        }
+        const reached = pageReached(hotspots, 0, centre(hotspot.rect));
+        await tap(...centre(hotspot.rect));
+        await page.waitFor(`window.folioPage.page === ${reached}`);
+        await waitForScreen(render(reached), `${where}: the tap on hotspot ${i} of the cover`);
+      }
+    } finally {
+      await clearReadingSize();
+    }
+  }
+});
+
+test("Tab and Enter alone reach every page, each with its text live and its hotspots named", async () => {
+  const paths = pathsToPages(hotspots);
+  assert.equal(paths.size, hotspots.length, "the sample book reaches every page");
+  const focused = `(() => {
+    const all = [...document.querySelectorAll("#hotspots .hotspot")];
+    return all.indexOf(document.activeElement);
+  })()`;
+  for (const [index, path] of paths) {
+    await openPage(join(work, "book.html"));
+    await waitForScreen(render(0), "page 0");
+    let shown = 0;
+    for (const hotspot of path) {
+      await holdOffOver();
+      const order = hotspots[shown].indexOf(hotspot);
+      for (let t = 0; t <= order; t++) await key("Tab");
+      assert.equal(await page.evaluate(focused), order, `Tab ${order + 1} times on page ${shown}`);
+      await key("Enter");
+      shown = hotspot.shows;
+      await page.waitFor(`window.folioPage.page === ${shown}`);
+      await waitForScreen(render(shown), `page ${shown} on the way to ${index}`);
+    }
+    assert.equal(await page.evaluate("window.folioPage.ended"), null, "the viewer got no Tab or Enter");
+    const live = await page.evaluate(`(() => {
+      const text = document.getElementById("page-text");
+      return { live: text.getAttribute("aria-live"), text: text.innerText,
+               marked: [...text.querySelectorAll("em")].map((e) => e.textContent) };
+    })()`);
+    assert.equal(live.live, "polite");
+    assert.equal(tidied(live.text), texts[index].text, `the text of page ${index}`);
+    assert.deepEqual(live.marked, texts[index].marked, `the marked words of page ${index}`);
+    const names = await page.evaluate(
+      `[...document.querySelectorAll("#hotspots .hotspot")].map((b) => b.getAttribute("aria-label"))`);
+    assert.equal(names.length, hotspots[index].length, `one element a hotspot on page ${index}`);
+    for (const [i, h] of inspectedHotspots[index].entries()) {
+      if (h.label?.trim()) assert.equal(names[i], h.label.trim(), `page ${index} button ${i}`);
+      else assert.ok(names[i].startsWith(`to page ${h.shows + 1}`), `page ${index} area ${i}: ${names[i]}`);
+    }
+  }
+});
+
+test("axe-core finds nothing on the open book nor on the closed one", async () => {
+  await openPage(join(work, "book.html"));
+  await waitForScreen(render(0), "page 0");
+  assert.equal(await page.evaluate(`document.getElementById("loading").hidden`), true);
+  assert.match(await page.evaluate(`document.querySelector("link[rel=icon]").href`),
+    /^data:image\/svg\+xml;base64,/);
+  assert.deepEqual(await axeViolations(), [], "the open book");
+  await key("q");
+  await page.waitFor("window.folioPage.ended");
+  assert.deepEqual(await axeViolations(), [], "the closed book");
 });
 
 test("the canvas takes the largest whole scale that fits, centred", async () => {
