@@ -70,9 +70,17 @@ const ReaderAids = (() => {
         button.style.top = (top / HEIGHT) * 100 + "%";
         button.style.width = ((right - left) / WIDTH) * 100 + "%";
         button.style.height = ((bottom - top) / HEIGHT) * 100 + "%";
-        // Enter, Space and a screen reader's activation all come as a click;
-        // the mouse's own clicks go through to the canvas beneath.
-        button.addEventListener("click", () => follow(hotspot));
+        // Enter and Space follow it (not every browser makes them a click
+        // under automation), a screen reader's activation comes as a click
+        // of no pointer; the pointer's own presses go to the canvas beneath.
+        button.addEventListener("keydown", (event) => {
+          if (event.key !== "Enter" && event.key !== " ") return;
+          event.preventDefault();
+          follow(hotspot);
+        });
+        button.addEventListener("click", (event) => {
+          if (event.detail === 0) follow(hotspot);
+        });
         buttons.push(button);
       }
       hotspotLayer.replaceChildren(...buttons);

@@ -14,13 +14,14 @@ import {
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
-import { createRequire } from "node:module";
 import { pathToFileURL } from "node:url";
 
 import {
-  HOLD_OFF_TICKS, READING_SIZES, centre, inspectBook, pageReached, pageText, pathsToPages, tidied,
+  HOLD_OFF_TICKS, READING_SIZES, centre, inspectBook, pageText, pathsToPages,
 } from "./book_facts.mjs";
 import { Browser } from "./browser.mjs";
+import * as probes from "./page_probes.mjs";
+import { ReaderChecks } from "./reader_checks.mjs";
 
 const [folioPack, folio, manifest] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), "folio-web-test-"));
@@ -46,23 +47,8 @@ function render(index) {
   return renders.get(index);
 }
 
-// Pixels of the canvas that differ from a PNG (base64), compared in the page.
 function differingPixels(pngBase64) {
-  return page.evaluate(`(async () => {
-    const image = new Image();
-    image.src = "data:image/png;base64,${pngBase64}";
-    await image.decode();
-    const expected = new OffscreenCanvas(640, 480).getContext("2d");
-    expected.drawImage(image, 0, 0);
-    const want = expected.getImageData(0, 0, 640, 480).data;
-    const got = document.getElementById("screen").getContext("2d")
-      .getImageData(0, 0, 640, 480).data;
-    let differing = 0;
-    for (let i = 0; i < want.length; i += 4) {
-      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) differing++;
-    }
-    return differing;
-  })()`);
+  return page.evaluate(probes.differingPixels(pngBase64));
 }
 
 async function waitForScreen(pngBase64, what, timeoutMs = 30000) {
@@ -140,13 +126,6 @@ async function clearReadingSize() {
   await page.send("Emulation.setTouchEmulationEnabled", { enabled: false });
 }
 
-function screenBox() {
-  return page.evaluate(`(() => {
-    const b = document.getElementById("screen").getBoundingClientRect();
-    return { left: b.left, top: b.top, width: b.width, height: b.height };
-  })()`);
-}
-
 // Pixels of the screen as the browser shows it, k device pixels to a screen
 // pixel, that differ from a PNG (base64) of the screen.
 async function differingOnDisplay(pngBase64, box, k) {
@@ -176,14 +155,32 @@ async function differingOnDisplay(pngBase64, box, k) {
   })()`);
 }
 
-const require = createRequire(import.meta.url);
-const axeSource = readFileSync(require.resolve("axe-core/axe.min.js"), "utf8");
-
-// axe-core's findings on the page as it is now: "rule: elements" lines.
-async function axeViolations() {
-  await page.evaluate(`window.axe ? true : (() => { ${axeSource}; return true; })()`);
-  return page.evaluate(`axe.run(document).then((r) => r.violations.map(
-    (v) => v.id + ": " + v.nodes.map((n) => n.target.join(" ")).join(", ")))`);
+// The checks every engine runs, over this page: touch where the size has it.
+function readerChecks() {
+  let touch = false;
+  const driver = {
+    navigate: (url) => page.navigate(url),
+    evaluate: (expression) => page.evaluate(expression),
+    key,
+    async setView(size) {
+      touch = size.touch;
+      await setReadingSize(size);
+      return true;
+    },
+    async tap(x, y) {
+      if (!touch) {
+        await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, button: "none" });
+        await page.send("Input.dispatchMouseEvent", { type: "mousePressed", x, y, button: "left", buttons: 1, clickCount: 1 });
+        await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", buttons: 0, clickCount: 1 });
+        return;
+      }
+      await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
+      await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    },
+  };
+  return new ReaderChecks(driver, {
+    url: pathToFileURL(join(work, "book.html")).href, hotspots, inspectedHotspots, texts, render,
+  });
 }
 
 async function openPage(file) {
@@ -302,37 +299,18 @@ test("a book of the wrong time stamp shows the corrupted message", async () => {
 });
 
 test("at every reading size the screen lies whole in the view, and a tap on each hotspot of the cover follows it", async () => {
+  const checks = readerChecks();
   for (const size of READING_SIZES) {
-    const where = `${size.width} x ${size.height}`;
-    await setReadingSize(size);
     try {
-      for (const [i, hotspot] of hotspots[0].entries()) {
-        await openPage(join(work, "book.html"));
-        await waitForScreen(render(0), `${where}: page 0`);
-        if (i === 0) {
-          const box = await screenBox();
-          assert.equal(await page.evaluate("window.folioPage.scale"), size.scale, where);
-          assert.ok(Math.abs(box.width - 640 * size.scale) < 1e-6, `${where}: width ${box.width}`);
-          assert.ok(Math.abs(box.height - 480 * size.scale) < 1e-6, `${where}: height ${box.height}`);
-          assert.ok(box.left >= 0 && box.top >= 0 && box.left + box.width <= size.width + 1e-6 &&
-            box.top + box.height <= size.height + 1e-6, `${where}: ${JSON.stringify(box)} inside`);
-          const pixel = 1 / size.ratio;
-          assert.ok(Math.abs(box.left - (size.width - box.width) / 2) <= pixel &&
-            Math.abs(box.top - (size.height - box.height) / 2) <= pixel, `${where}: centred`);
-          const rendering = await page.evaluate(
-            `getComputedStyle(document.getElementById("screen")).imageRendering`);
-          assert.equal(rendering === "auto", size.scale < 1, `${where}: smoothed only below 1`);
-          if (Number.isInteger(size.scale)) {
-            const k = size.scale * size.ratio;
-            assert.deepEqual(await differingOnDisplay(render(0), box, k), [640 * k, 480 * k, 0],
-              `${where}: shown square-pixel crisp, ${k} device pixels a screen pixel`);
-          }
-        }
-        const reached = pageReached(hotspots, 0, centre(hotspot.rect));
-        await tap(...centre(hotspot.rect));
-        await page.waitFor(`window.folioPage.page === ${reached}`);
-        await waitForScreen(render(reached), `${where}: the tap on hotspot ${i} of the cover`);
-      }
+      // At whole scales, also what the browser shows: square-pixel crisp at
+      // the device's pixel ratio.
+      const crisp = async (box) => {
+        if (!Number.isInteger(size.scale)) return;
+        const k = size.scale * size.ratio;
+        assert.deepEqual(await differingOnDisplay(render(0), box, k), [640 * k, 480 * k, 0],
+          `${size.width} x ${size.height}: ${k} device pixels a screen pixel`);
+      };
+      assert.ok(await checks.readingSize(size, crisp));
     } finally {
       await clearReadingSize();
     }
@@ -340,55 +318,13 @@ test("at every reading size the screen lies whole in the view, and a tap on each
 });
 
 test("Tab and Enter alone reach every page, each with its text live and its hotspots named", async () => {
-  const paths = pathsToPages(hotspots);
-  assert.equal(paths.size, hotspots.length, "the sample book reaches every page");
-  const focused = `(() => {
-    const all = [...document.querySelectorAll("#hotspots .hotspot")];
-    return all.indexOf(document.activeElement);
-  })()`;
-  for (const [index, path] of paths) {
-    await openPage(join(work, "book.html"));
-    await waitForScreen(render(0), "page 0");
-    let shown = 0;
-    for (const hotspot of path) {
-      await holdOffOver();
-      const order = hotspots[shown].indexOf(hotspot);
-      for (let t = 0; t <= order; t++) await key("Tab");
-      assert.equal(await page.evaluate(focused), order, `Tab ${order + 1} times on page ${shown}`);
-      await key("Enter");
-      shown = hotspot.shows;
-      await page.waitFor(`window.folioPage.page === ${shown}`);
-      await waitForScreen(render(shown), `page ${shown} on the way to ${index}`);
-    }
-    assert.equal(await page.evaluate("window.folioPage.ended"), null, "the viewer got no Tab or Enter");
-    const live = await page.evaluate(`(() => {
-      const text = document.getElementById("page-text");
-      return { live: text.getAttribute("aria-live"), text: text.innerText,
-               marked: [...text.querySelectorAll("em")].map((e) => e.textContent) };
-    })()`);
-    assert.equal(live.live, "polite");
-    assert.equal(tidied(live.text), texts[index].text, `the text of page ${index}`);
-    assert.deepEqual(live.marked, texts[index].marked, `the marked words of page ${index}`);
-    const names = await page.evaluate(
-      `[...document.querySelectorAll("#hotspots .hotspot")].map((b) => b.getAttribute("aria-label"))`);
-    assert.equal(names.length, hotspots[index].length, `one element a hotspot on page ${index}`);
-    for (const [i, h] of inspectedHotspots[index].entries()) {
-      if (h.label?.trim()) assert.equal(names[i], h.label.trim(), `page ${index} button ${i}`);
-      else assert.ok(names[i].startsWith(`to page ${h.shows + 1}`), `page ${index} area ${i}: ${names[i]}`);
-    }
-  }
+  await readerChecks().keyboardWalk();
 });
 
 test("axe-core finds nothing on the open book nor on the closed one", async () => {
-  await openPage(join(work, "book.html"));
-  await waitForScreen(render(0), "page 0");
-  assert.equal(await page.evaluate(`document.getElementById("loading").hidden`), true);
+  await readerChecks().axeClean();
   assert.match(await page.evaluate(`document.querySelector("link[rel=icon]").href`),
     /^data:image\/svg\+xml;base64,/);
-  assert.deepEqual(await axeViolations(), [], "the open book");
-  await key("q");
-  await page.waitFor("window.folioPage.ended");
-  assert.deepEqual(await axeViolations(), [], "the closed book");
 });
 
 test("the canvas takes the largest whole scale that fits, centred", async () => {
