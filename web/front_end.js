@@ -241,6 +241,7 @@
     module.FS.writeFile("/book/data", book);
     module.FS.utime("/book/data", bookTime * 1000, bookTime * 1000);
     viewer = module;
+    performance.mark("folio-viewer-ready");
     module.callMain([]);
   }
 
@@ -263,6 +264,7 @@
     const bookTime = parts.bookTime;
     const [loader, code, book] = await Promise.all(
       [parts.loader, parts.code, parts.book].map((base64) => inflate(bytesOf(base64))));
+    performance.mark("folio-inflated");
     const createViewer = new Function(new TextDecoder().decode(loader) +
                                       "\nreturn createFolioViewer;")();
     reopen.addEventListener("click", () => open(createViewer, code, book, bookTime));

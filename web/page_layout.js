@@ -47,6 +47,7 @@ const PageLayout = (() => {
       stage.style.width = WIDTH * place.scale + "px";
       stage.style.height = HEIGHT * place.scale + "px";
       canvas.classList.toggle("smooth", place.smooth);
+      stage.style.visibility = "visible";
       onFit(place.scale);
     };
     new ResizeObserver(apply).observe(area);
