@@ -154,7 +154,12 @@
     event.preventDefault();
     const [x, y] = PageLayout.screenPoint(stage, event.clientX, event.clientY);
     viewer._folio_move_mouse(x, y);
-    if (event.type === "pointerdown") canvas.setPointerCapture(event.pointerId);
+    if (event.type === "pointerdown") {
+      canvas.setPointerCapture(event.pointerId);
+      // The press's own default is prevented, focus with it: in a frame of
+      // another page, the book takes the keyboard at a click.
+      window.focus();
+    }
     // Touch and pen down count as the left button, like the mouse's.
     const left = event.type === "pointerup" || event.type === "pointercancel"
       ? 0 : (event.buttons & 1);

@@ -327,6 +327,53 @@ test("axe-core finds nothing on the open book nor on the closed one", async () =
     /^data:image\/svg\+xml;base64,/);
 });
 
+test("in a frame of another page, a click gives the book the keyboard", async () => {
+  const host = join(work, "host.html");
+  writeFileSync(host, `<!DOCTYPE html><html lang="en"><title>A site</title><body style="margin:0">
+    <input id="search" aria-label="Search">
+    <iframe src="book.html" title="The book" allow="fullscreen"
+      style="display:block;width:640px;height:480px;border:0"></iframe></body></html>`);
+  const contexts = [];
+  const listener = (message) => {
+    if (message.sessionId === page.sessionId && message.method === "Runtime.executionContextCreated") {
+      contexts.push(message.params.context);
+    }
+  };
+  page.browser.listeners.push(listener);
+  try {
+    await page.navigate(pathToFileURL(host).href);
+    const { frameTree } = await page.send("Page.getFrameTree");
+    const frameId = frameTree.childFrames[0].frame.id;
+    const inFrame = async (expression) => {
+      const context = contexts.find((c) => c.auxData?.frameId === frameId && c.auxData?.isDefault);
+      if (!context) return null;
+      const { result } = await page.send("Runtime.evaluate",
+        { expression, contextId: context.id, returnByValue: true });
+      return result.value;
+    };
+    const waitInFrame = async (expression) => {
+      const end = Date.now() + 30000;
+      let value;
+      while (!(value = await inFrame(expression))) {
+        if (Date.now() > end) assert.fail(`timed out waiting in the frame for ${expression}`);
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      return value;
+    };
+    await waitInFrame("window.folioPage?.firstFrameMs");
+    await page.evaluate(`document.getElementById("search").focus()`);
+    const [x, y] = [100.5, 300.5];  // inside the frame, on no hotspot of the cover
+    await page.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, button: "none" });
+    await page.send("Input.dispatchMouseEvent", { type: "mousePressed", x, y, button: "left", buttons: 1, clickCount: 1 });
+    await page.send("Input.dispatchMouseEvent", { type: "mouseReleased", x, y, button: "left", buttons: 0, clickCount: 1 });
+    await key("q");
+    const ended = await waitInFrame("window.folioPage.ended");
+    assert.equal(ended.status, 0, "the key reached the book");
+  } finally {
+    page.browser.listeners.splice(page.browser.listeners.indexOf(listener), 1);
+  }
+});
+
 test("the canvas takes the largest whole scale that fits, centred", async () => {
   await page.send("Emulation.setDeviceMetricsOverride",
     { width: 1400, height: 1000, deviceScaleFactor: 1, mobile: false });
