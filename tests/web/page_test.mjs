@@ -374,6 +374,34 @@ test("in a frame of another page, a click gives the book the keyboard", async ()
   }
 });
 
+test("a hidden page holds the viewer still, and shown again it goes on where it was", async () => {
+  await openPage(join(work, "book.html"));
+  await waitForScreen(render(0), "page 0");
+  const first = hotspots[0][0];
+  await holdOffOver();
+  await tap(...centre(first.rect));
+  await waitForScreen(render(first.shows), "the page the tap showed");
+  const other = await browser.newPage();
+  try {
+    await browser.send("Target.activateTarget", { targetId: other.targetId });
+    await page.waitFor(`document.visibilityState === "hidden"`);
+    const polls = await page.evaluate("window.folioPage.mousePolls");
+    const since = await page.evaluate("performance.now()");
+    // Three seconds of the page's own time: a viewer let run would poll on
+    // every timer the browser still fires for a hidden page.
+    await page.waitFor(`performance.now() > ${since + 3000}`);
+    assert.ok(await page.evaluate("window.folioPage.mousePolls") <= polls + 1,
+      "no tick while hidden but the one under way");
+  } finally {
+    await other.close();
+  }
+  await browser.send("Target.activateTarget", { targetId: page.targetId });
+  await page.waitFor(`document.visibilityState === "visible"`);
+  await mousePolls(HOLD_OFF_TICKS);
+  assert.equal(await page.evaluate("window.folioPage.page"), first.shows);
+  await waitForScreen(render(first.shows), "the same page, shown again");
+});
+
 test("the canvas takes the largest whole scale that fits, centred", async () => {
   await page.send("Emulation.setDeviceMetricsOverride",
     { width: 1400, height: 1000, deviceScaleFactor: 1, mobile: false });
