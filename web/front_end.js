@@ -228,6 +228,8 @@
     }
   }
 
+  // code: the viewer's compiled WebAssembly module, instantiated afresh for
+  // every run.
   async function open(createViewer, code, book, bookTime) {
     message.hidden = true;
     announcer.textContent = "";
@@ -236,7 +238,11 @@
     drawnHint = -1;
     drawBlack();
     const module = await createViewer({
-      wasmBinary: code,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code),
+          (error) => showMessage("The page cannot open its book: " + error, false));
+        return {};
+      },
       onViewerWait,
       onViewerEnd,
       print: () => {},
@@ -267,8 +273,11 @@
       follow: followHotspot,
     });
     const bookTime = parts.bookTime;
-    const [loader, code, book] = await Promise.all(
-      [parts.loader, parts.code, parts.book].map((base64) => inflate(bytesOf(base64))));
+    // The viewer's code compiles while the book inflates.
+    const compiled = inflate(bytesOf(parts.code)).then((bytes) => WebAssembly.compile(bytes));
+    const [loader, book] = await Promise.all(
+      [parts.loader, parts.book].map((base64) => inflate(bytesOf(base64))));
+    const code = await compiled;
     performance.mark("folio-inflated");
     const createViewer = new Function(new TextDecoder().decode(loader) +
                                       "\nreturn createFolioViewer;")();
