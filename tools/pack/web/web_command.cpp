@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/layout.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/commands.h"
@@ -105,7 +106,7 @@ std::optional<Refusal> refusal(const std::string& data, const inspect::BookFile&
     if (!time || *time != expectedDataTime) {
         return Refusal{"its last-write time is " + (time ? dateOf(*time) : "unknown") + ", not " +
                            dateOf(expectedDataTime),
-                       "folio-pack stamp " + data + " gives it the viewer's"};
+                       "folio-pack stamp " + input::escaped(data) + " sets the viewer's"};
     }
     if (!file.opens) {
         return Refusal{"it has no page", "folio-pack build makes a book"};
@@ -179,13 +180,14 @@ int webCommand(Arguments args) {
                 std::fprintf(stderr,
                              "folio-pack web: the viewer refuses %s: %s; %s (or --as-is makes "
                              "the page anyway, which shows \"Program is corrupted.\")\n",
-                             data.c_str(), refused->why.c_str(), refused->mend.c_str());
+                             input::escaped(data).c_str(), refused->why.c_str(),
+                             refused->mend.c_str());
                 return 1;
             }
             std::fprintf(stderr,
                          "folio-pack web: warning: the viewer refuses %s: %s; as asked, the page "
                          "shows \"Program is corrupted.\"\n",
-                         data.c_str(), refused->why.c_str());
+                         input::escaped(data).c_str(), refused->why.c_str());
         }
         const web::PageParts parts = readViewer(files);
         const web::GlyphCharacters characters =
