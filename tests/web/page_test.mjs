@@ -327,6 +327,20 @@ test("axe-core finds nothing on the open book nor on the closed one", async () =
     /^data:image\/svg\+xml;base64,/);
 });
 
+test("the full-screen button comes after the hotspots and Enter on it goes full screen and back", async () => {
+  await openPage(join(work, "book.html"));
+  await waitForScreen(render(0), "page 0");
+  for (let t = 0; t <= hotspots[0].length; t++) await key("Tab");
+  const label = `document.activeElement.id + " " + document.activeElement.getAttribute("aria-label")`;
+  assert.equal(await page.evaluate(label), "fullscreen Full screen");
+  await key("Enter");
+  await page.waitFor(`document.fullscreenElement !== null &&
+    ${label} === "fullscreen Leave full screen"`);
+  await key("Enter");
+  await page.waitFor(`document.fullscreenElement === null && ${label} === "fullscreen Full screen"`);
+  assert.equal(await page.evaluate("window.folioPage.ended"), null, "the viewer got no Enter");
+});
+
 test("in a frame of another page, a click gives the book the keyboard", async () => {
   const host = join(work, "host.html");
   writeFileSync(host, `<!DOCTYPE html><html lang="en"><title>A site</title><body style="margin:0">
