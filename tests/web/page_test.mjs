@@ -341,6 +341,40 @@ test("the full-screen button comes after the hotspots and Enter on it goes full 
   assert.equal(await page.evaluate("window.folioPage.ended"), null, "the viewer got no Enter");
 });
 
+test("on a phone the reader can pinch to zoom in, a tap still follows a link and the page never scrolls", async () => {
+  const phone = READING_SIZES[1];
+  await setReadingSize(phone);
+  try {
+    await openPage(join(work, "book.html"));
+    await waitForScreen(render(0), "page 0");
+    // Headless Chromium synthesizes no pinch of touch points, even on a plain
+    // page; its pinch by the touchpad's gesture zooms the same viewport.
+    await page.send("Input.synthesizePinchGesture",
+      { x: phone.width / 2, y: phone.height / 2, scaleFactor: 2, gestureSourceType: "mouse" });
+    await page.waitFor("visualViewport.scale > 1.5");
+    const hotspot = hotspots[0][0];
+    await holdOffOver();
+    // A point of the zoomed view (the driver takes it from the visual
+    // viewport's corner, in the page's CSS pixels): the hotspot's centre,
+    // which the zoom about the middle keeps in view.
+    const box = await page.evaluate(probes.SCREEN_BOX);
+    const [x, y] = centre(hotspot.rect);
+    const point = { x: box.left + (x + 0.5) * box.width / 640, y: box.top + (y + 0.5) * box.height / 480 };
+    const view = await page.evaluate("[visualViewport.offsetLeft, visualViewport.offsetTop, visualViewport.width, visualViewport.height]");
+    const at = { x: point.x - view[0], y: point.y - view[1] };
+    assert.ok(at.x > 0 && at.x < view[2] && at.y > 0 && at.y < view[3],
+      `the hotspot's centre ${JSON.stringify(point)} in the zoomed view ${JSON.stringify(view)}`);
+    await page.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [at] });
+    await page.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    await page.waitFor(`window.folioPage.page === ${hotspot.shows}`);
+    await waitForScreen(render(hotspot.shows), "the page the tap showed");
+    assert.deepEqual(await page.evaluate("[scrollX, scrollY, document.scrollingElement.scrollTop]"),
+      [0, 0, 0], "the page itself never scrolled");
+  } finally {
+    await clearReadingSize();
+  }
+});
+
 test("in a frame of another page, a click gives the book the keyboard", async () => {
   const host = join(work, "host.html");
   writeFileSync(host, `<!DOCTYPE html><html lang="en"><title>A site</title><body style="margin:0">
