@@ -24,7 +24,9 @@ constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
 
 // What code c makes of pixel value v, at [v][c]: the codes of one value side
 // by side, so that a lookup is one address from the two bytes. Composed by
-// composeShadeTables; read by shadeRun.
+// composeShadeTables at the start of every drawing operation that reads
+// them, so they carry nothing from one operation to the next (and need no
+// clearing with the viewer's state); read by shadeRun.
 uint8_t composedTables[256][CODES];
 // Each piece's codes, a row of eight in a word, in memory order. Composed
 // with the tables.
