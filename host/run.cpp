@@ -38,16 +38,6 @@ void holdStandardDescriptors() {
     }
 }
 
-// The trace file, opened only where an output may go.
-int openTrace(const std::string& path, const std::vector<std::string>& inputs) {
-    const std::string target = output::checkTarget(path, inputs);
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw output::Error("cannot write " + path + ": " + std::strerror(errno));
-    }
-    return fd;
-}
-
 // Why BOOK is neither a folder nor a file named "data" (bookFolder).
 std::string whyNoBook(const std::string& book) {
     std::error_code error;
@@ -143,7 +133,7 @@ int runFolio(const std::vector<std::string>& args) {
                 inputs.push_back(*options.script);
             }
             try {
-                settings.traceFd = openTrace(*options.trace, inputs);
+                settings.traceFd = output::openInPlace(*options.trace, inputs);
             } catch (const output::Error& error) {
                 return usageError(std::string("--trace: ") + error.what());
             }
