@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
 #include "platform/machine.h"
