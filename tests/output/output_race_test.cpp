@@ -15,12 +15,12 @@
 #include <thread>
 
 #include "content/layout.h"
-#include "host/snapshot.h"
 #include "platform/machine.h"
 #include "tests/inspect/sample_books.h"
 #include "tools/book/book_writer.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/commands.h"
+#include "tools/screen/snapshot.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST_F(OutputRace, ASnapshotNeverReplacesTheBook) {
     {
         Flipper flipper(link, {linkTo(at("other")), linkTo(at("book"))});
         for (int run = 0; run < RUNS; ++run) {
-            written += host::writeSnapshot(machine, link + "/" + DATA_FILE_NAME).empty();
+            written += screen::writeSnapshot(machine, link + "/" + DATA_FILE_NAME).empty();
         }
     }
     expectNothingLost();
