@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <variant>
 
 #include "content/layout.h"
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int USAGE_STATUS = 2;
 constexpr int SIGNAL_STATUS_BASE = 128;
+constexpr int STARTUP_FAILURE_STATUS = 255;
 
 // A standard stream closed by the caller stays taken, by /dev/null: a file
 // opened later (the trace, display memory) must not become the viewer's
@@ -61,6 +64,10 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int runFolio(const std::vector<std::string>& args) {
+    // First: a signal from here on waits for the supervisor, which ends the
+    // viewer with it, however early it came. Every thread started later, the
+    // machine's included, inherits the blocked mask.
+    blockTerminationSignals();
     holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
@@ -140,9 +147,6 @@ int runFolio(const std::vector<std::string>& args) {
         }
     }
 
-    // Every thread started from here on, the machine's included, inherits the
-    // blocked mask; the supervisor takes the signals.
-    blockTerminationSignals();
     int status;
     try {
         Session session(options, settings, std::move(script));
@@ -156,6 +160,13 @@ int runFolio(const std::vector<std::string>& args) {
             // An interrupted run, told apart from one the viewer ended itself.
             status = SIGNAL_STATUS_BASE + signal;
         }
+    } catch (const std::system_error& error) {
+        // A thread, a timer or memory the machine needs: the viewer cannot start.
+        std::fprintf(stderr, "folio: cannot start the viewer: %s\n", error.what());
+        status = STARTUP_FAILURE_STATUS;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "folio: cannot start the viewer: out of memory\n");
+        status = STARTUP_FAILURE_STATUS;
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "folio: %s\n", error.what());
         status = 1;

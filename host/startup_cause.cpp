@@ -37,7 +37,12 @@ std::string memorySize(uint32_t bytes) {
 
 std::optional<std::string> machineCause(const platform::Machine& machine) {
     const platform::Settings& settings = machine.settings();
-    if (std::optional<platform::Machine::HeapRefusal> refusal = machine.heapRefusal()) {
+    std::optional<platform::Machine::HeapRefusal> refusal = machine.heapRefusal();
+    if (refusal && refusal->byHost) {
+        return "out of memory: the viewer asked for " + std::to_string(refusal->requestedBytes) +
+               " bytes, within --memory, but the system had none to give";
+    }
+    if (refusal) {
         return "out of memory: the viewer asked for " + std::to_string(refusal->requestedBytes) +
                " bytes with " + std::to_string(refusal->inUseBytes) + " of the " +
                std::to_string(settings.heapBytes) + " of --memory " +

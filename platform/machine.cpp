@@ -70,7 +70,13 @@ void Machine::start(Program program) {
     State& m = *state_;
     std::lock_guard lock(m.processor.mutex);
     claimProcessor(m.processor);
-    m.ticks.start(m, program);
+    try {
+        m.ticks.start(m, program);
+    } catch (...) {
+        // No processor thread (none could be made): nothing to stop later.
+        m.processor.started = false;
+        throw;
+    }
 }
 
 int Machine::run(Program program) {
@@ -258,7 +264,8 @@ std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
     if (state_->heap.firstRefusedBytes == 0) {
         return std::nullopt;
     }
-    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal};
+    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal,
+                       state_->heap.refusedByHost};
 }
 
 uint32_t Machine::heapInUse() const {

@@ -174,10 +174,12 @@ class Machine {
     uint8_t windowPosition() const;
     pc::InterruptVector biosTickVector() const;  // the default INT 1Ch handler
     uint32_t heapInUse() const;
-    // The first heap request that the limit refused; nullopt when none was.
+    // The first heap request that was refused, by the limit or, within it,
+    // by the host's own memory running out; nullopt when none was.
     struct HeapRefusal {
         uint32_t requestedBytes;
         uint32_t inUseBytes;
+        bool byHost;
     };
     std::optional<HeapRefusal> heapRefusal() const;
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -13,8 +17,9 @@ struct Outcome {
     std::string said;  // standard output and error together
 };
 
-Outcome runPack(const std::string& arguments) {
-    std::string command = std::string(FOLIO_PACK_EXECUTABLE) + " " + arguments + " 2>&1";
+// A shell command line, its standard error with its output.
+Outcome runShell(const std::string& line) {
+    std::string command = "(" + line + ") 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     EXPECT_NE(pipe, nullptr);
     std::string said;
@@ -23,6 +28,10 @@ Outcome runPack(const std::string& arguments) {
         said.append(buffer, got);
     int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+Outcome runPack(const std::string& arguments) {
+    return runShell(std::string(FOLIO_PACK_EXECUTABLE) + " " + arguments);
 }
 
 TEST(TopLevel, HelpListsEveryCommandAndOption) {
@@ -51,6 +60,35 @@ TEST(TopLevel, VersionAndMistakes) {
     EXPECT_EQ(command.status, 2);
     EXPECT_EQ(command.said.rfind("folio-pack: unknown command \"frob\"\n", 0), 0u) << command.said;
     EXPECT_EQ(runPack("").status, 2);
+}
+
+// A file-size limit is a write error: status 1, the reason, the old book kept
+// (the same file, not a new one) and nothing else left beside it.
+TEST(TopLevel, AFileSizeLimitIsAWriteErrorThatKeepsTheOldBook) {
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("folio-pack-fsize-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(runPack("new " + folder + "/book").status, 0);
+    ASSERT_EQ(runPack("build " + folder + "/book").status, 0);
+    struct stat before {};
+    ASSERT_EQ(stat((folder + "/book/data").c_str(), &before), 0);
+    const auto entries = [&] {
+        return std::distance(std::filesystem::directory_iterator(folder + "/book"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto entriesBefore = entries();
+
+    std::string command =
+        "ulimit -f 64; exec " + std::string(FOLIO_PACK_EXECUTABLE) + " build " + folder + "/book";
+    Outcome failed = runShell(command);
+    EXPECT_EQ(failed.status, 1) << failed.said;
+    EXPECT_NE(failed.said.find("File too large"), std::string::npos) << failed.said;
+    struct stat after {};
+    ASSERT_EQ(stat((folder + "/book/data").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(entries(), entriesBefore);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

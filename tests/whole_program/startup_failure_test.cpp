@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "content/layout.h"
@@ -147,5 +149,29 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
                          [](const auto& pathInfo) { return std::string(pathInfo.param.name); });
+
+// Too little address space for the machine's threads or the viewer's memory:
+// a start-up failure with the reason, never a crash. (The sanitizers need
+// more address space than any of these limits allow.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(StartupFailureOfResources, TooLittleMemoryIsAStartUpFailureWithItsReason) {
+    std::string work = test_books::makeFolder("failure-resources");
+    test_books::writeBook(work, test_books::twoPageBook());
+    for (int kilobytes : {10000, 16000, 20000}) {
+        SCOPED_TRACE(kilobytes);
+        const std::string limit =
+            "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"";
+        folio_process::Result result =
+            folio_process::run({"-c", limit, FOLIO_EXECUTABLE, "--headless", "--clock", "virtual",
+                                "--script", "/dev/null", work},
+                               work, "/bin/sh");
+        EXPECT_EQ(result.signal, 0) << sigabbrev_np(result.signal);
+        EXPECT_EQ(result.status, 255) << result.err;
+        EXPECT_TRUE(result.err.starts_with("folio: ")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    std::filesystem::remove_all(work);
+}
+#endif
 
 }  // namespace

@@ -1,4 +1,5 @@
 // folio-pack: makes, checks and draws books.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -39,6 +40,9 @@ constexpr Command COMMANDS[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, the error it is: the
+    // command says so and the old file stays.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         std::fputs(USAGE, stderr);
         return 2;
