@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "content/layout.h"
 #include "folio_process.h"
@@ -17,7 +18,8 @@ namespace {
 
 using namespace trace_order;
 
-enum class Data { missing, restamped, folder, stamped };
+// A FIFO is never waited on: no writer ever comes.
+enum class Data { missing, restamped, folder, fifo, stamped };
 
 struct FailurePath {
     const char* name;
@@ -50,6 +52,14 @@ const FailurePath PATHS[] = {
     {"restamped_data", Data::restamped, {}, CORRUPTED, "DOS 3E", 1, {"DOS 4C FF"}, "time stamp"},
     {"folder_named_data",
      Data::folder,
+     {},
+     CORRUPTED,
+     "DOS 3D data",
+     1,
+     {"DOS 4C FF"},
+     "is not a file"},
+    {"fifo_named_data",
+     Data::fifo,
      {},
      CORRUPTED,
      "DOS 3D data",
@@ -106,6 +116,9 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
         case Data::folder:
             std::filesystem::create_directory(book + "/data");
             break;
+        case Data::fifo:
+            ASSERT_EQ(mkfifo((book + "/data").c_str(), 0644), 0);
+            break;
         case Data::stamped:
             test_books::writeStampedStub(book, expectedDataTime);
             break;
@@ -157,13 +170,15 @@ INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
 TEST(StartupFailureOfResources, TooLittleMemoryIsAStartUpFailureWithItsReason) {
     std::string work = test_books::makeFolder("failure-resources");
     test_books::writeBook(work, test_books::twoPageBook());
+    const std::string script = work + "/empty.script";
+    std::ofstream{script};
     for (int kilobytes : {10000, 16000, 20000}) {
         SCOPED_TRACE(kilobytes);
         const std::string limit =
             "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"";
         folio_process::Result result =
             folio_process::run({"-c", limit, FOLIO_EXECUTABLE, "--headless", "--clock", "virtual",
-                                "--script", "/dev/null", work},
+                                "--script", script, work},
                                work, "/bin/sh");
         EXPECT_EQ(result.signal, 0) << sigabbrev_np(result.signal);
         EXPECT_EQ(result.status, 255) << result.err;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "content/layout.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/commands.h"
@@ -148,9 +149,11 @@ int newCommand(Arguments args) {
         return 0;
     }
     if (args.size() != 1 || std::string_view(args[0]).starts_with("-")) {
-        std::string mistake = args.empty()       ? "new needs a folder"
-                              : args.size() == 1 ? "unknown option " + std::string(args[0])
-                                                 : "new takes one folder";
+        std::string mistake =
+            args.empty() ? "new needs a folder"
+            : args.size() == 1
+                ? "unknown option " + input::escaped(args[0], input::MAX_QUOTED_BYTES)
+                : "new takes one folder";
         std::fprintf(stderr, "folio-pack: %s\n%s", mistake.c_str(), NEW_USAGE);
         return 2;
     }
