@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,44 @@ TEST(TopLevel, AFileSizeLimitIsAWriteErrorThatKeepsTheOldBook) {
     EXPECT_EQ(after.st_size, before.st_size);
     EXPECT_EQ(entries(), entriesBefore);
     std::filesystem::remove_all(folder);
+}
+
+// build --watch ends at a signal that would end a process by exiting with
+// 128 + its number (not by being killed), its book written whole and no
+// temporary beside it.
+TEST(TopLevel, BuildWatchEndsAtASignalWithItsStatus) {
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("folio-pack-watch-" + std::to_string(getpid()));
+    const std::string said = folder + ".said";
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(runPack("new " + folder).status, 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+            execl(FOLIO_PACK_EXECUTABLE, FOLIO_PACK_EXECUTABLE, "build", "--watch", folder.c_str(),
+                  nullptr);
+            _exit(127);
+        }
+        // Signalled once the first build has said it wrote the book.
+        ASSERT_EQ(runShell("until grep -q wrote " + said + "; do sleep 0.02; done").status, 0);
+        kill(pid, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "killed by " << sigabbrev_np(WTERMSIG(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            left.push_back(entry.path().filename().string());
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string>{"book.toml", "data", "pictures"}));
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove(said);
 }
 
 }  // namespace
