@@ -30,11 +30,16 @@ std::vector<FollowedLink> followClick(const book::Book& book, int page, int x, i
 // a press, then another each HOLD_OFF_TICKS + 1 ticks for as long as the
 // last one followed a link. Ends where a press follows none.
 struct HeldPress {
-    std::vector<int> pages;     // after press 0, 1, ... (at most MAX_PAGES + 1)
-    bool endless = false;       // still following links after that many presses
+    std::vector<int> pages;               // after press 0, 1, ... (at most MAX_PAGES + 1)
+    bool endless = false;                 // still following links after that many presses
     int pageAfterTicks(int ticks) const;  // ticks after press 0
 };
 HeldPress holdPress(const book::Book& book, int page, int x, int y);
+// The same from where the clicks at the point end: clickEnds[k] is the page
+// a click there on page k leaves on the screen, -1 where it follows no link.
+HeldPress holdPress(const std::vector<int>& clickEnds, int page);
+// clickEnds for the point (x, y).
+std::vector<int> clickEndsAt(const book::Book& book, int x, int y);
 
 // Points the pointer reaches, edges included.
 struct PointBox {

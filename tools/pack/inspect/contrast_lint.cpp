@@ -7,6 +7,7 @@
 #include <string>
 
 #include "content/layout.h"
+#include "tools/pack/counted.h"
 
 namespace inspect {
 namespace {
@@ -82,9 +83,8 @@ std::map<int, RowContrast> rowContrasts(const book::Book& book, const std::vecto
             continue;
         }
         if (b != SPACE && b != MARKER && column < GRID_COLUMNS && row < GRID_ROWS) {
-            if (std::optional<double> ratio =
-                    cellContrast(frame, &book.font[static_cast<size_t>(b) * GLYPH_HEIGHT], column,
-                                 row)) {
+            if (std::optional<double> ratio = cellContrast(
+                    frame, &book.font[static_cast<size_t>(b) * GLYPH_HEIGHT], column, row)) {
                 RowContrast& r = rows[row];
                 ++r.letters;
                 if (*ratio < LEAST_TEXT_CONTRAST) {
@@ -148,16 +148,18 @@ void lintContrast(const BookFile& file, ViewerPages& viewer, std::vector<Finding
         for (int& line : lines) {
             ++line;
         }
-        out.push_back(Finding{
-            Severity::warning, "text-contrast", k, -1,
-            std::string(poorRows.size() == 1 ? "line " : "lines ") + rowList(lines) +
-                " of the text (screen " + (poorRows.size() == 1 ? "row " : "rows ") +
-                rowList(poorRows) + "): " + std::to_string(ratios.size()) + " of " +
-                std::to_string(letters) + " letters stand at " + ratio +
-                " : 1 or so against the picture around them, below the " +
-                std::to_string(static_cast<int>(LEAST_TEXT_CONTRAST)) +
-                " : 1 that text wants; the text colours are fixed, so darken the picture "
-                "under those lines"});
+        const bool one = poorRows.size() == 1;
+        std::string message = one ? "line " : "lines ";
+        message += rowList(lines);
+        message += one ? " of the text (screen row " : " of the text (screen rows ";
+        message += rowList(poorRows) + ") can hardly be read: " + std::to_string(ratios.size()) +
+                   " of " + pack::counted(letters, "letter") + " stand below " +
+                   std::to_string(static_cast<int>(LEAST_TEXT_CONTRAST)) +
+                   " : 1 against the picture around them, half of them at " + ratio +
+                   " : 1 or less; the text colours are the same on every page, so darken the "
+                   "picture under " +
+                   (one ? "that line" : "those lines");
+        out.push_back(Finding{Severity::warning, "text-contrast", k, -1, std::move(message)});
     }
 }
 

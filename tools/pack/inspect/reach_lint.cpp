@@ -17,12 +17,11 @@ void lintReach(const BookFile& file, std::vector<Finding>& out) {
     // Where the clicks on each page end, as the viewer follows them.
     const std::vector<PointBox> boxes = clickBoxes(book);
     std::vector<std::set<int>> endsOf(pageCount);
-    for (size_t k = 0; k < pageCount; ++k) {
-        for (const PointBox& box : boxes) {
-            std::vector<FollowedLink> links =
-                followClick(book, static_cast<int>(k), box.left, box.top);
-            if (!links.empty()) {
-                endsOf[k].insert(links.back().to);
+    for (const PointBox& box : boxes) {
+        std::vector<int> ends = clickEndsAt(book, box.left, box.top);
+        for (size_t k = 0; k < pageCount; ++k) {
+            if (ends[k] >= 0) {
+                endsOf[k].insert(ends[k]);
             }
         }
     }
@@ -45,8 +44,8 @@ void lintReach(const BookFile& file, std::vector<Finding>& out) {
             out.push_back(Finding{Severity::note, "unreachable", page, -1,
                                   "no click from page 0 on ends on this page"});
         }
-        bool wayOut = std::any_of(endsOf[k].begin(), endsOf[k].end(),
-                                  [&](int to) { return to != page; });
+        bool wayOut =
+            std::any_of(endsOf[k].begin(), endsOf[k].end(), [&](int to) { return to != page; });
         if (file.pages[k].complete && !wayOut) {
             out.push_back(Finding{Severity::note, "dead-end", page, -1,
                                   "no click leads from this page to another: a reader can "
