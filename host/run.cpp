@@ -32,14 +32,28 @@ constexpr int STARTUP_FAILURE_STATUS = 255;
 
 // A standard stream closed by the caller stays taken, by /dev/null: a file
 // opened later (the trace, display memory) must not become the viewer's
-// standard output.
-void holdStandardDescriptors() {
+// standard output. Which were closed: what folio itself was asked to write
+// there (help, the version, a trace on standard error) cannot be written.
+struct ClosedStreams {
+    bool output = false;
+    bool error = false;
+};
+
+ClosedStreams holdStandardDescriptors() {
+    bool closed[STDERR_FILENO + 1] = {};
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         // The lower ones are open by now, so open() gives fd itself.
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            closed[fd] = true;
             open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         }
     }
+    return {closed[STDOUT_FILENO], closed[STDERR_FILENO]};
+}
+
+int closedOutput() {
+    std::fprintf(stderr, "folio: cannot write standard output: %s\n", std::strerror(EBADF));
+    return 1;
 }
 
 // Why BOOK is neither a folder nor a file named "data" (bookFolder).
@@ -69,15 +83,15 @@ int runFolio(const std::vector<std::string>& args) {
     // viewer with it, however early it came. Every thread started later, the
     // machine's included, inherits the blocked mask.
     blockTerminationSignals();
-    holdStandardDescriptors();
+    const ClosedStreams closed = holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(USAGE_TEXT, stdout);
-        return 0;
+        return closed.output ? closedOutput() : 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
         std::printf("folio %s\n", FOLIO_VERSION);
-        return 0;
+        return closed.output ? closedOutput() : 0;
     }
     if (auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
@@ -133,6 +147,9 @@ int runFolio(const std::vector<std::string>& args) {
     settings.standardOutputFd = STDOUT_FILENO;
     if (options.trace) {
         if (*options.trace == "-") {
+            if (closed.error) {
+                return 1;  // nowhere to write the trace, nor to say so
+            }
             settings.traceFd = STDERR_FILENO;
         } else {
             std::vector<std::string> inputs = {

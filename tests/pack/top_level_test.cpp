@@ -133,4 +133,30 @@ TEST(TopLevel, BuildWatchEndsAtASignalWithItsStatus) {
     std::filesystem::remove(said);
 }
 
+// What a command writes on standard output must arrive: a full device or a
+// closed descriptor fails the run with the reason, whichever command wrote.
+TEST(TopLevel, StandardOutputThatCannotBeWrittenFailsTheRun) {
+    const std::string folder =
+        std::filesystem::temp_directory_path() / ("folio-pack-stdout-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(runPack("new " + folder).status, 0);
+    ASSERT_EQ(runPack("build " + folder).status, 0);
+    const std::string book = folder + "/data";
+    for (const std::string& command :
+         {"graph " + book, "inspect " + book, "inspect " + book + " --json",
+          "check " + book + " --json", std::string("--help")}) {
+        for (const char* output : {"> /dev/full", ">&-"}) {
+            SCOPED_TRACE(command + " " + output);
+            // Standard error to the pipe, standard output where told.
+            Outcome run = runShell("exec 3>&1; " + std::string(FOLIO_PACK_EXECUTABLE) + " " +
+                                   command + " 2>&3 " + output);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.said.find("folio-pack: cannot write standard output: "),
+                      std::string::npos)
+                << run.said;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
