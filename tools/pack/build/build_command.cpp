@@ -28,6 +28,7 @@
 #include "tools/pack/build/picture_cache.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
+#include "tools/pack/inspect/book_reader.h"
 
 namespace pack {
 namespace {
@@ -254,8 +255,10 @@ int stampCommand(Arguments args) {
                      "unknown option " + input::escaped(path, input::MAX_QUOTED_BYTES));
     }
     try {
+        // Only a book: a manifest or a picture stamped would seem to be one.
+        inspect::readBookFile(path);
         book::stamp(path);
-    } catch (const book::WriteError& e) {
+    } catch (const std::runtime_error& e) {
         return fault("stamp", e.what());
     }
     std::printf("stamped %s: last written %s, the time the viewer checks\n", path.c_str(),
