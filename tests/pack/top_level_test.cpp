@@ -106,6 +106,7 @@ TEST(TopLevel, BuildWatchEndsAtASignalWithItsStatus) {
         SCOPED_TRACE(sigabbrev_np(signal));
         std::filesystem::remove_all(folder);
         ASSERT_EQ(runPack("new " + folder).status, 0);
+        std::filesystem::remove(said);  // no "wrote" of the run before
         pid_t pid = fork();
         if (pid == 0) {
             int out = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
