@@ -18,10 +18,13 @@ namespace host {
 namespace {
 
 // Sent to the supervisor's thread alone, which keeps it blocked: a wake-up
-// that comes before the wait stays pending until it, so none is lost. The
-// machine's tick and wake signals are SIGRTMIN + 2 and + 3.
+// that comes before the wait stays pending until it, so none is lost. A
+// standard signal, not a real-time one: those are queued, and a limit on
+// pending signals (ulimit -i) would refuse the wake-up that ends the run.
+// Two wake-ups pending are one, which is all a wake-up needs. SIGURG's
+// default is to be ignored, so none from outside ends anything.
 int supervisorWakeSignal() {
-    return SIGRTMIN + 4;
+    return SIGURG;
 }
 
 // Every signal that would end the process asks the viewer to end as a key

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -37,6 +38,10 @@ std::string memorySize(uint32_t bytes) {
 
 std::optional<std::string> machineCause(const platform::Machine& machine) {
     const platform::Settings& settings = machine.settings();
+    if (int error = machine.tickTimerError()) {
+        return std::string("the system gives no timer for the clock's tick: ") +
+               std::strerror(error);
+    }
     std::optional<platform::Machine::HeapRefusal> refusal = machine.heapRefusal();
     if (refusal && refusal->byHost) {
         return "out of memory: the viewer asked for " + std::to_string(refusal->requestedBytes) +

@@ -258,6 +258,11 @@ std::optional<uint32_t> Machine::lastFileSeek() const {
     return static_cast<uint32_t>(offset);
 }
 
+int Machine::tickTimerError() const {
+    std::lock_guard lock(state_->processor.mutex);
+    return state_->processor.tickTimerError;
+}
+
 std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
     std::lock_guard lock(state_->heap.mutex);
     if (state_->heap.firstRefusedBytes == 0) {

@@ -182,6 +182,9 @@ class Machine {
         bool byHost;
     };
     std::optional<HeapRefusal> heapRefusal() const;
+    // errno of the tick timer the system would not give a real-clock start
+    // (the program then ended with 255 before its first step); 0 when none.
+    int tickTimerError() const;
 
     // The program's status once it has ended through DOS 4Ch (or returned);
     // -1 while it runs, when it never started, or when switched off.
