@@ -60,14 +60,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
 TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
     constexpr int RUNS = 1000;
     constexpr int AT_ONCE = 8;
-    constexpr int LATEST_MICROSECONDS = 10000;
     std::string work = test_books::makeFolder("signal-at-start-up");
     test_books::writeBook(work, test_books::twoPageBook());
     for (int i = 0; i < AT_ONCE; ++i) {
         std::filesystem::create_directory(work + "/" + std::to_string(i));
     }
+    // The moments span start-up as this build and machine take it (a
+    // sanitizer build starts many times slower): up to the main loop's
+    // first keyboard-status call, as a run here shows it (somewhat later:
+    // the trace is looked at every few milliseconds).
+    const auto before = std::chrono::steady_clock::now();
+    {
+        folio_process::Child child({"--headless", "--trace", work + "/trace", work}, work);
+        ASSERT_TRUE(folio_process::waitForLine(work + "/trace", "DOS 0B"));
+    }
+    const auto startUp = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - before);
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> moment(0, LATEST_MICROSECONDS);
+    std::uniform_int_distribution<int> moment(0, static_cast<int>(startUp.count()));
     int byDefaultAction = 0;
     for (int run = 0; run < RUNS; run += AT_ONCE) {
         // Each signalled at its own moment after its own start.
