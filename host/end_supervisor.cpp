@@ -80,6 +80,7 @@ void blockTerminationSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
 std::thread startHostThread(const char* name, std::function<void()> body) {
     sigset_t all;
     sigset_t previous;
