@@ -26,9 +26,11 @@
 #include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/build/picture_cache.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/messages.h"
 
 namespace pack {
 namespace {
@@ -59,8 +61,8 @@ int usage(const char* text, const std::string& mistake) {
     return USAGE_MISTAKE;
 }
 
-int fault(const char* command, const std::string& what) {
-    std::fprintf(stderr, "folio-pack %s: %s\n", command, what.c_str());
+int fault(const std::exception& e) {
+    sayError(describe(e));
     return FAULT;
 }
 
@@ -110,7 +112,10 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
         inputs = manifest.inputs();
         std::string output = outputFor(request, manifest);
         // Before the pictures are read, so that a wrong -o costs no build.
-        output::checkTarget(output, inputs);
+        checkOutputPlace(output, inputs, "",
+                         request.outputPath ? ""
+                                            : "-o names another place for the book (a file, or a "
+                                              "folder to write \"data\" into)");
         BuildOptions options = request.options;
         size_t pageCount = manifest.pages.size();
         if (request.progress) {
@@ -130,10 +135,8 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
                     clockTime().c_str(), seconds);
         std::fflush(stdout);
         *status = 0;
-    } catch (const std::bad_alloc&) {
-        fault("build", "out of memory");
     } catch (const std::exception& e) {
-        fault("build", e.what());
+        fault(e);
     }
     return inputs;
 }
@@ -214,16 +217,14 @@ int buildCommand(Arguments args) {
         return usage(BUILD_USAGE, "build needs a manifest or the folder that holds it");
     request.manifestPath = manifestIn(*manifestPath);
     request.progress = !watch && isatty(STDOUT_FILENO) == 1;
-    request.options.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
-    };
+    request.options.warn = sayWarning;
     // Said once a session: a watch rebuilding the same picture says it again
     // on no save. What follows the note's manifest line names the picture.
     std::set<std::string> noted;
     request.options.note = [&](const std::string& note) {
         size_t line = note.find(':', request.manifestPath.size() + 1);
         if (noted.insert(note.substr(line == std::string::npos ? 0 : line)).second)
-            std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
+            sayNote(note);
     };
     PictureCache cache(PictureCache::userFolder());
     request.options.cache = &cache;
@@ -237,7 +238,7 @@ int buildCommand(Arguments args) {
         watchFiles([&] { return buildOnce(request, &status); }, ending.fd());
         return SIGNAL_STATUS_BASE + ending.taken();
     } catch (const std::exception& e) {
-        return fault("build", e.what());
+        return fault(e);
     }
 }
 
@@ -254,12 +255,13 @@ int stampCommand(Arguments args) {
         return usage(STAMP_USAGE,
                      "unknown option " + input::escaped(path, input::MAX_QUOTED_BYTES));
     }
+    path = bookFileIn(path);
     try {
         // Only a book: a manifest or a picture stamped would seem to be one.
         inspect::readBookFile(path);
         book::stamp(path);
     } catch (const std::runtime_error& e) {
-        return fault("stamp", e.what());
+        return fault(e);
     }
     std::printf("stamped %s: last written %s, the time the viewer checks\n", path.c_str(),
                 book::timeAsDate(expectedDataTime).c_str());

@@ -1,17 +1,21 @@
 // folio-pack unpack DATA -o DIR: a book taken apart into a manifest and its
 // pictures and resources (see book_unpacker.h).
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "tools/output/folder_probe.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/manifest.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
 #include "tools/pack/inspect/command_line.h"
+#include "tools/pack/messages.h"
 
 namespace pack {
 
@@ -37,14 +41,24 @@ int unpackCommand(Arguments args) {
         std::fprintf(stderr, "folio-pack: -o DIR is required\nusage: folio-pack %s\n", USAGE);
         return 2;
     }
-    const std::string& path = line->positional[0];
+    const std::string path = bookFileIn(line->positional[0]);
     namespace fs = std::filesystem;
     std::error_code error;
     bool existed = fs::exists(*folder, error);
     if (existed && (!fs::is_directory(*folder, error) || !fs::is_empty(*folder, error))) {
-        std::fprintf(stderr, "folio-pack: %s: %s; unpack writes only into a new or empty folder\n",
-                     folder->c_str(),
-                     fs::is_directory(*folder, error) ? "not empty" : "not a folder");
+        sayError(*folder + ": " +
+                 (fs::is_directory(*folder, error) ? "not empty" : "not a folder") +
+                 "; unpack writes only into a new or empty folder");
+        return 1;
+    }
+    // The folder, or the nearest one above it that is there, must take new
+    // files: found before the book is read.
+    fs::path place = fs::absolute(*folder, error);
+    while (!fs::exists(place, error) && place.has_parent_path() && place != place.parent_path())
+        place = place.parent_path();
+    if (int refused = output::newFileError(place.string()); refused != 0) {
+        sayError("cannot write into " + *folder + ": the folder " + place.string() +
+                 " takes no new file (" + std::strerror(refused) + ")");
         return 1;
     }
     try {
@@ -75,31 +89,34 @@ int unpackCommand(Arguments args) {
             noBuild = e.what();
         }
         if (line->has("--plain")) {
-            std::fprintf(stderr,
-                         "folio-pack: note: the manifest is plain: build makes the shade tables, "
-                         "the palette entries the pictures leave unused and the pointer colours "
-                         "afresh\n");
+            sayNote(
+                "the manifest is plain: build makes the shade tables, the palette entries the "
+                "pictures leave unused and the pointer colours afresh");
         }
         for (const std::string& n : notes) {
-            std::fprintf(stderr, "folio-pack: not carried over: %s\n", n.c_str());
+            sayError("not carried over: " + n);
         }
         if (noBuild) {
-            std::fprintf(stderr, "folio-pack: %s does not build: %s\n", manifest.c_str(),
-                         noBuild->c_str());
+            sayError(manifest + " does not build: " + *noBuild);
         }
-        std::printf("unpacked %s into %s: %s\n", path.c_str(), folder->c_str(),
-                    counted(static_cast<int64_t>(file.book.pages.size()), "page").c_str());
-        if (noBuild || !notes.empty()) {
+        int64_t files = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(*folder, error))
+            files += entry.is_regular_file(error) ? 1 : 0;
+        const bool whole = !noBuild && notes.empty();
+        std::printf(
+            "unpacked %s into %s: %s in %s, %s beside it%s\n", path.c_str(), folder->c_str(),
+            counted(static_cast<int64_t>(file.book.pages.size()), "page").c_str(), MANIFEST_NAME,
+            counted(files - 1, "file").c_str(),
+            whole ? ("; folio-pack build " + *folder + " makes the book again").c_str() : "");
+        if (!whole) {
             if (!noBuild) {
-                std::fprintf(stderr,
-                             "folio-pack: building %s gives another book: this one holds what "
-                             "no manifest can say\n",
-                             manifest.c_str());
+                sayError("building " + manifest +
+                         " gives another book: this one holds what no manifest can say");
             }
             return 1;
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        sayError(describe(e));
         return 1;
     }
     return 0;
