@@ -36,9 +36,18 @@ void processorEntry(Machine::State* m, Program program) {
         m->processor.threadId = gettid();
         m->processor.processId = getpid();
         if (m->processor.clock == Clock::real) {
-            startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed),
-                           m->processor.threadId);
+            m->processor.tickTimerError = startTickTimer(
+                m->tick, m->timer.divisor.load(std::memory_order_relaxed), m->processor.threadId);
         }
+    }
+    if (m->processor.tickTimerError != 0) {
+        // No clock, no viewer: a failed start-up, before the program's first step.
+        {
+            std::lock_guard lock(m->processor.mutex);
+            m->processor.threadId = 0;
+        }
+        recordEnd(m->processor, NO_TICK_TIMER_STATUS);
+        return;
     }
     setMachineSignalsBlocked(false);
     const int status = runProgram(program);

@@ -28,8 +28,7 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         {{"--headless", work + "/not-a-folder"},
          "not-a-folder is neither a folder nor a file named \"data\""},
         {{"--headless", work + "/nowhere/data"}, "nowhere/data does not exist"},
-        {{"--headless", "--script", work + "/no-script", work},
-         "no-script: no such file"},
+        {{"--headless", "--script", work + "/no-script", work}, "no-script: no such file"},
         {{"--headless", "--script", work, work}, "a folder, not a file"},
         {{"--headless", "--script", work + "/bad-script", work},
          "bad-script, line 4: move takes two whole numbers"},
@@ -127,6 +126,36 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
         folio_process::Result version = folio_process::run({form}, work);
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out.rfind("folio ", 0), 0u) << version.out;
+    }
+    std::filesystem::remove_all(work);
+}
+
+// What folio is asked to write on a standard stream must arrive there: help
+// or the version on a full or closed standard output, a trace on a closed
+// standard error, each fails with status 1.
+TEST(CommandLine, AStandardStreamThatCannotBeWrittenFailsTheRun) {
+    std::string work = test_books::makeFolder("closed-streams");
+    test_books::writeBook(work, test_books::twoPageBook());
+    const struct {
+        const char* redirection;
+        std::vector<std::string> args;
+        const char* says;  // on standard error; nullptr when it is closed
+    } cases[] = {
+        {">/dev/full", {"--version"}, "folio: cannot write standard output: No space left"},
+        {">&-", {"--version"}, "folio: cannot write standard output: Bad file descriptor"},
+        {">&-", {"--help"}, "folio: cannot write standard output: Bad file descriptor"},
+        {"2>&-", {"--headless", "--clock", "virtual", "--trace", "-", work}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.redirection) + " " + c.args[0]);
+        std::vector<std::string> args = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection,
+                                         FOLIO_EXECUTABLE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        folio_process::Result result = folio_process::run(args, work, "/bin/sh");
+        EXPECT_EQ(result.status, 1) << result.err;
+        if (c.says != nullptr) {
+            EXPECT_EQ(result.err.rfind(c.says, 0), 0u) << result.err;
+        }
     }
     std::filesystem::remove_all(work);
 }
