@@ -1,6 +1,7 @@
 // Any run of trace calls (interrupts, ports, DOS calls with any text) through
-// the machine's trace, written to a file and kept: every call gives exactly
-// its line, in order, in both; each line is one line of printable ASCII.
+// the machine's trace, one for the whole run as a machine has, written to a
+// file: every call gives exactly its line, in order; each line is one line of
+// printable ASCII.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -53,13 +54,15 @@ std::string readBack(int fd) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int file = memfd_create("trace", MFD_CLOEXEC);
-    if (file < 0 || ftruncate(file, 0) != 0) {
+    // The trace writes at the file's position: both back at the start, while
+    // its writer is idle.
+    if (file < 0 || ftruncate(file, 0) != 0 || lseek(file, 0, SEEK_SET) != 0) {
         __builtin_trap();
     }
+    static platform::Trace trace(file, false);
     Bytes in{data, size};
     std::vector<std::string> expected;
     {
-        platform::Trace trace(file, true);
         // A few thousand calls at most: past the ring, so that a full ring is
         // waited out too.
         for (int calls = 0; in.left > 0 && calls < 20000; ++calls) {
@@ -111,17 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap();  // a trace line holds what splits or colours it
             }
         }
+        // Written out: the writer is idle until the next input.
         trace.flush();
-        if (trace.lines() != expected) {
-            __builtin_trap();  // a line lost, added or out of order
-        }
     }
     std::string written;
     for (const std::string& line : expected) {
         written += line + "\n";
     }
     if (readBack(file) != written) {
-        __builtin_trap();  // the file is not the lines kept
+        __builtin_trap();  // a line lost, added, changed or out of order
     }
     return 0;
 }
