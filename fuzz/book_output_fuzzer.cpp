@@ -15,7 +15,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     namespace fs = std::filesystem;
-    const std::vector<uint8_t> data = fuzz_book::ExpandedBook(std::span(bytes, size)).bytes();
+    static fuzz_book::ExpandedBook book;
+    static inspect::BookFile file;
+    book.load(std::span(bytes, size));
+    const std::span<const uint8_t> data = book.whole();
     const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
     try {
         // Every input starts from the data of a freshly loaded program.
@@ -27,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     } catch (const std::runtime_error&) {
         // a book the viewer cannot start on: render says so
     }
-    inspect::BookFile file = inspect::readBook(data);
+    inspect::readBook(data, file);
     const fs::path folder = fs::path(fuzz_scratch::folder()) / "unpacked";
     fs::remove_all(folder);
     fs::create_directory(folder);
