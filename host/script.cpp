@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 #include "tools/input/input_file.h"
 #include "tools/input/quoted.h"
 
@@ -81,12 +81,12 @@ std::variant<Command, std::string> parseLine(std::string_view line,
         }
     } else if (name == "key") {
         command.kind = Command::Kind::key;
-        command.keyWord = ESCAPE_KEY;
+        command.keyWord = platform::ESCAPE_KEY;
         if (arguments > 1) {
             return std::string("key takes one character or a key name, not several");
         }
         if (arguments == 1) {
-            std::optional<uint16_t> keyWord = keyWordForName(parts[1]);
+            std::optional<uint16_t> keyWord = platform::keyWordForName(parts[1]);
             if (!keyWord) {
                 return "no key makes " + input::quoted(parts[1]) +
                        " (a character, or Escape, Enter, Space, Tab, Backspace)";
@@ -163,7 +163,7 @@ std::string formatScript(const Script& script) {
                 text += "release\n";
                 break;
             case Command::Kind::key:
-                if (std::optional<std::string> name = nameForKeyWord(command.keyWord)) {
+                if (std::optional<std::string> name = platform::nameForKeyWord(command.keyWord)) {
                     text += "key " + *name + "\n";
                 } else {
                     char word[8];

@@ -141,8 +141,7 @@ void stop(Machine::State& m) {
     }
 }
 
-void tickIdleProcessor(Machine::State& m) {
-    ++m.processor.ticksAsked;
+void ticksAsked(Machine::State& m) {
     m.processor.wake.notify_all();
 }
 
@@ -164,7 +163,7 @@ int runCooperatively(Machine::State& m, Program program) {
 const TickBackEnd& cooperativeTicks() {
     static const TickBackEnd backEnd{
         nothing,           nothing,           start,      stop,   waitForTickOrKey, waitForRetrace,
-        timerReprogrammed, tickIdleProcessor, keyEntered, nothing};
+        timerReprogrammed, ticksAsked, keyEntered, nothing};
     return backEnd;
 }
 

@@ -99,7 +99,8 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
     const std::string width10 = "[544, 464]";  // 640 - 8 * 12: a 10-letter label
     const Case cases[] = {
         {"missing picture", page("a", "nowhere.png", "", true), "nowhere.png"},
-        {"unreadable picture", page("a", "text.png", "", true), "not a PNG"},
+        {"unreadable picture", page("a", "text.png", "", true),
+         "not a picture file; folio-pack reads PNG, JPEG and WebP"},
         {"picture of the wrong size", page("a", "small.png", "", true), "320 x 200"},
         {"unknown page id",
          page("a", "p.png",
@@ -273,7 +274,7 @@ TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
                               {"hand = \"huge.png\"", "16 x 19, not 20000 x 20000"},
                               {"font = \".\"", "a folder, not a file"},
                               {"cursor = \"arrow.png\"", "16 x 19"},
-                              {"hand = \"text.png\"", "not a PNG"},
+                              {"hand = \"text.png\"", "not a picture file"},
                               {"font = \"small.psfu\"\nexact = true", "at least 256"},
                               {"hand = \"rgb-hand.png\"\nexact = true", "indexed PNG"}};
     for (const FileCase& c : cases) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/input/input_file.h"
+#include "tools/output/format_name.h"
 #include "tools/output/output_file.h"
 
 namespace png {
@@ -244,6 +245,7 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
 void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
                   const std::vector<std::string>& inputs, Compression compression) {
     try {
+        output::checkFormatName(path, "PNG");
         output::Options options{inputs};
         options.durable = compression != Compression::fast;
         output::writeFile(path, bytes, options);

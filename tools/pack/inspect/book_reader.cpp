@@ -372,7 +372,9 @@ std::optional<int64_t> fileTimeOf(const std::string& path) {
 
 std::string describe(const Finding& f) {
     std::string where = f.page < 0 ? "head" : "page " + std::to_string(f.page);
-    if (f.hotspot >= 0) {
+    if (!f.hotspotName.empty()) {
+        where += ", " + f.hotspotName;
+    } else if (f.hotspot >= 0) {
         where += ", hotspot " + std::to_string(f.hotspot);
     }
     return where + ": " + f.message;
