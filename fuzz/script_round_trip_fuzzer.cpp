@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "fuzz/scratch_folder.h"
-#include "host/key_codes.h"
 #include "host/script.h"
+#include "platform/key_codes.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     // makes as Escape: any key ends the viewer.
     for (host::Command& command : script.commands) {
         if (command.kind == host::Command::Kind::key) {
-            std::optional<std::string> name = host::nameForKeyWord(command.keyWord);
-            std::optional<uint16_t> named = name ? host::keyWordForName(*name) : std::nullopt;
-            command.keyWord = named ? *named : host::ESCAPE_KEY;
+            std::optional<std::string> name = platform::nameForKeyWord(command.keyWord);
+            std::optional<uint16_t> named = name ? platform::keyWordForName(*name) : std::nullopt;
+            command.keyWord = named ? *named : platform::ESCAPE_KEY;
         }
     }
     auto again = host::parseScript(host::formatScript(script), folder);
