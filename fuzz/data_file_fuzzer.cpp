@@ -1,8 +1,9 @@
-// Any book as "data": the start-up loaders, every page loaded and composed,
-// then page 0 shown and clicked at (and every page its links lead to shown),
-// on one virtual PC for the whole run. An input is a compact book
-// (fuzz/compact_book.h), served to the viewer from memory as the whole book
-// it stands for.
+// Any book as "data": the time-stamp check, the start-up loaders, every page
+// loaded and composed, then page 0 shown and clicked at (and every page its
+// links lead to shown), on one virtual PC for the whole run; one input in
+// sixteen also runs the viewer's whole start-up up to the key that ends it.
+// An input is a compact book (fuzz/compact_book.h), served to the viewer
+// from memory as the whole book it stands for.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

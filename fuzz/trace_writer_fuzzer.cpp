@@ -62,61 +62,57 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static platform::Trace trace(file, false);
     Bytes in{data, size};
     std::vector<std::string> expected;
-    {
-        // A few thousand calls at most: past the ring, so that a full ring is
-        // waited out too.
-        for (int calls = 0; in.left > 0 && calls < 20000; ++calls) {
-            platform::TraceRecord record;
-            const uint8_t kind = in.byte() % 4;
-            if (kind == 0) {
-                record.kind = platform::TraceKind::interrupt;
-                record.number = in.byte();
-                record.in = in.registers();
-                record.inMask = in.byte() & platform::ALL_REGISTERS;
-                record.out = in.registers();
-                record.outMask = in.byte() & platform::ALL_REGISTERS;
-                trace.interruptCall(record.number, record.in, record.inMask, record.out,
-                                    record.outMask);
-            } else if (kind == 1 || kind == 2) {
-                record.kind =
-                    kind == 1 ? platform::TraceKind::portOut : platform::TraceKind::portIn;
-                record.port = in.word();
-                record.value = in.byte();
-                if (kind == 1) {
-                    trace.portOut(record.port, record.value);
-                } else {
-                    trace.portIn(record.port, record.value);
-                }
+    // Each call takes a byte or more of the input.
+    while (in.left > 0) {
+        platform::TraceRecord record;
+        const uint8_t kind = in.byte() % 4;
+        if (kind == 0) {
+            record.kind = platform::TraceKind::interrupt;
+            record.number = in.byte();
+            record.in = in.registers();
+            record.inMask = in.byte() & platform::ALL_REGISTERS;
+            record.out = in.registers();
+            record.outMask = in.byte() & platform::ALL_REGISTERS;
+            trace.interruptCall(record.number, record.in, record.inMask, record.out,
+                                record.outMask);
+        } else if (kind == 1 || kind == 2) {
+            record.kind = kind == 1 ? platform::TraceKind::portOut : platform::TraceKind::portIn;
+            record.port = in.word();
+            record.value = in.byte();
+            if (kind == 1) {
+                trace.portOut(record.port, record.value);
             } else {
-                record.kind = platform::TraceKind::dos;
-                record.number = in.byte();
-                record.value = in.byte();
-                record.handle = in.word();
-                record.first = in.dword();
-                record.second = in.dword();
-                record.failed = (in.byte() & 1) != 0;
-                std::string text(in.byte() % 64, '\0');
-                for (char& c : text) {
-                    c = static_cast<char>(in.byte());
-                }
-                platform::setTraceText(record, text.c_str());
-                trace.dos(record.number, [&](platform::TraceRecord& r) {
-                    r.value = record.value;
-                    r.handle = record.handle;
-                    r.first = record.first;
-                    r.second = record.second;
-                    r.failed = record.failed;
-                    platform::setTraceText(r, text.c_str());
-                });
+                trace.portIn(record.port, record.value);
             }
-            expected.push_back(platform::formatTraceRecord(record));
-            if (!printable(expected.back())) {
-                __builtin_trap();  // a trace line holds what splits or colours it
+        } else {
+            record.kind = platform::TraceKind::dos;
+            record.number = in.byte();
+            record.value = in.byte();
+            record.handle = in.word();
+            record.first = in.dword();
+            record.second = in.dword();
+            record.failed = (in.byte() & 1) != 0;
+            std::string text(in.byte() % 64, '\0');
+            for (char& c : text) {
+                c = static_cast<char>(in.byte());
             }
+            platform::setTraceText(record, text.c_str());
+            trace.dos(record.number, [&](platform::TraceRecord& r) {
+                r.value = record.value;
+                r.handle = record.handle;
+                r.first = record.first;
+                r.second = record.second;
+                r.failed = record.failed;
+                platform::setTraceText(r, text.c_str());
+            });
         }
-        // Written out: the writer is idle until the next input.
-        trace.flush();
+        expected.push_back(platform::formatTraceRecord(record));
+        if (!printable(expected.back())) {
+            __builtin_trap();  // a trace line holds what splits or colours it
+        }
     }
+    // Written out: the writer is idle until the next input.
+    trace.flush();
     std::string written;
     for (const std::string& line : expected) {
         written += line + "\n";
