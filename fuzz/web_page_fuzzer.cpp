@@ -1,7 +1,9 @@
-// Any title and book through the web page builder, on the page template and
-// front end that folio-pack web packs: the input never opens, closes or
-// comments out an element of the page. The first byte gives the title's
-// length; the book follows it.
+// Any title, description and book through the web page builder, on the page
+// template and front end that folio-pack web packs, the book's words in the
+// page as the reader's text: the input never opens, closes or comments out
+// an element of the page. The first byte gives the title's length, the next
+// after the title the description's; a compact book (fuzz/compact_book.h)
+// follows.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -10,11 +12,15 @@
 #include <span>
 #include <string>
 
+#include "fuzz/compact_book.h"
+#include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/web/page_builder.h"
+#include "tools/pack/web/reader_pages.h"
 
 namespace {
 
-std::string readText(const char* path) {
+std::string readText(const std::string& name) {
+    const std::string path = std::string(FOLIO_WEB_FOLDER) + "/" + name;
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.empty()) {
@@ -46,23 +52,46 @@ std::vector<size_t> markupCounts(std::string page) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static const web::PageParts parts = [] {
         web::PageParts p;
-        p.pageTemplate = readText(FOLIO_WEB_PAGE_TEMPLATE);
-        p.frontEnd = readText(FOLIO_WEB_FRONT_END);
+        p.pageTemplate = readText("page.html");
+        // The front end's scripts in the order folio-pack web puts them in.
+        for (const char* script : {"page_layout.js", "reader_aids.js", "front_end.js"}) {
+            p.frontEnd += readText(script);
+        }
         p.viewerLoader = {'/', '/', ' ', 'l'};
         p.viewerCode = {0, 'a', 's', 'm'};
+        p.icon = {'<', 's', 'v', 'g', '/', '>'};
         return p;
     }();
-    static const std::vector<size_t> plain =
-        markupCounts(web::buildPage(parts, std::span<const uint8_t>(), 0, ""));
-    if (size == 0) {
-        return 0;
-    }
-    const size_t titleLength = std::min<size_t>(bytes[0], size - 1);
-    const std::string title(reinterpret_cast<const char*>(bytes + 1), titleLength);
-    const std::span<const uint8_t> book(bytes + 1 + titleLength, size - 1 - titleLength);
-    const std::string page = web::buildPage(parts, book, static_cast<int64_t>(size) - 3, title);
-    if (markupCounts(page) != plain) {
-        __builtin_trap();  // the title or the book added markup to the page
+    // Glyph g shows as character g, so that a book's text can spell any
+    // markup; the rest as box drawing.
+    static const web::GlyphCharacters characters = [] {
+        web::GlyphCharacters c{};
+        for (size_t g = 0; g < c.size(); ++g) {
+            c[g] = g < 128 ? static_cast<char32_t>(g) : static_cast<char32_t>(0x2500 + g);
+        }
+        return c;
+    }();
+    static const std::vector<size_t> plain = markupCounts(
+        web::buildPage(parts, std::span<const uint8_t>(), 0, web::PageText{"", "", "[]"}));
+    static fuzz_book::ExpandedBook book;
+    static inspect::BookFile file;
+    size_t at = 0;
+    auto text = [&] {
+        const size_t length = at < size ? std::min<size_t>(bytes[at], size - at - 1) : 0;
+        std::string taken(reinterpret_cast<const char*>(bytes + std::min(at + 1, size)), length);
+        at = std::min(at + 1 + length, size);
+        return taken;
+    };
+    web::PageText page;
+    page.title = text();
+    page.description = text();
+    const std::span<const uint8_t> compact(bytes + at, size - at);
+    book.load(compact);
+    inspect::readBook(book.whole(), file);
+    page.readerPages = web::readerPagesJson(file, characters);
+    const std::string built = web::buildPage(parts, compact, static_cast<int64_t>(size) - 3, page);
+    if (markupCounts(built) != plain) {
+        __builtin_trap();  // the input added markup to the page
     }
     return 0;
 }
