@@ -218,6 +218,10 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
                                                std::to_string(MAX_SCRIPT_LINE_BYTES) +
                                                " bytes: " + input::quoted(line)};
         }
+        // Text has none, and a file name cut at one would name another file.
+        if (line.find('\0') != std::string_view::npos) {
+            return ScriptError{lineNumber, "the line holds a NUL byte: " + input::quoted(line)};
+        }
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         line = trim(withoutComment(line));
         if (line.empty()) {

@@ -131,6 +131,9 @@ TEST_F(ScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
         {"snapshot", 1, "snapshot takes a file"},
         {"snapshot   # no file", 1, "snapshot takes a file"},
         {"wait 1\nsnapshot missing/x.png", 2, "no folder"},
+        // A name cut at a NUL would name another file.
+        {std::string("wait 1\nsnapshot shots/a\0b.png", 29), 2,
+         "the line holds a NUL byte: \"snapshot shots/a\\x00b.png\""},
         // What a message repeats is cut and escaped: it stays one short line.
         {"\x1b[2J\x1b]0;owned\x07 1", 1, "unknown command \"\\x1B[2J\\x1B]0;owned\\x07\""},
         {"key " + std::string(200, 'k'), 1, "no key makes \"" + std::string(80, 'k') + "\"... ("},
