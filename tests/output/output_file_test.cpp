@@ -2,7 +2,9 @@
 // a new name is ever replaced, never an input, and never half.
 #include "tools/output/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +74,26 @@ TEST_F(OutputFile, WritesANewFileAndReplacesARegularOneKeepingItsPermissions) {
     ASSERT_EQ(stat(at("new").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(), 1u);  // no temporary file left beside it
+}
+
+// A run killed between naming its file and the rename leaves a temporary that
+// nobody holds: the next write beside it removes it. One that a live writer
+// holds stays, and so does a file that only looks like one.
+TEST_F(OutputFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
+    put(at(".folio-Abandon1"), "left by a killed run");
+    put(at(".folio-Writing1"), "still being written");
+    put(at(".folio-toolong12"), "not a name of ours");
+    int held = open(at(".folio-Writing1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    writeText(at("book"), "new");
+    EXPECT_FALSE(fs::exists(at(".folio-Abandon1")));
+    EXPECT_EQ(contents(at(".folio-Writing1")), "still being written");
+    EXPECT_TRUE(fs::exists(at(".folio-toolong12")));
+    close(held);
+    writeText(at("book"), "newer");
+    EXPECT_FALSE(fs::exists(at(".folio-Writing1")));
+    EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(OutputFile, SetsTheTimesBeforeTheFileTakesItsName) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +17,11 @@ namespace {
 
 // A temporary of ours is named ".folio-" and eight characters, whatever the
 // target's name, so that a target of the longest name a folder allows still
-// has room for one. One older than STALE_SECONDS was left by a run killed
-// between link and rename. Earlier versions named theirs ".NAME.folio-" and
-// six characters.
+// has room for one. Its writer holds a lock on it from before it has a name
+// until after the rename, so one that nobody holds was left by a run killed
+// between link and rename, and the next write removes it. Earlier versions
+// named theirs ".NAME.folio-" and six characters and took no lock: theirs go
+// once older than STALE_SECONDS.
 constexpr std::string_view TEMPORARY_PREFIX = ".folio-";
 constexpr size_t TEMPORARY_SUFFIX = 8;
 constexpr size_t OLD_TEMPORARY_SUFFIX = 6;
@@ -32,12 +35,26 @@ std::string systemError(const std::string& what, const std::string& path) {
 }
 
 bool isTemporaryName(std::string_view name) {
-    if (name.size() == TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX &&
-        name.starts_with(TEMPORARY_PREFIX))
-        return true;
+    return name.size() == TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX &&
+           name.starts_with(TEMPORARY_PREFIX);
+}
+
+bool isOldTemporaryName(std::string_view name) {
     const size_t old = TEMPORARY_PREFIX.size() + OLD_TEMPORARY_SUFFIX;
     return name.size() > old + 1 && name.front() == '.' &&
            name.substr(name.size() - old, TEMPORARY_PREFIX.size()) == TEMPORARY_PREFIX;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether no live writer holds the temporary: its lock can be had.
+bool abandoned(int folder, const char* name, const struct stat& status) {
+    Descriptor fd(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    return fd.get() >= 0 && fstat(fd.get(), &opened) == 0 && sameFile(opened, status) &&
+           flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 void removeStaleTemporaries(int folder) {
@@ -51,13 +68,17 @@ void removeStaleTemporaries(int folder) {
     }
     const time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(dir)) {
-        if (!isTemporaryName(entry->d_name))
+        const bool ours = isTemporaryName(entry->d_name);
+        if (!ours && !isOldTemporaryName(entry->d_name))
+            continue;
+        struct stat status {};
+        if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
             continue;
         // The change time, which no one can set back: a stamped book's
         // modification time says nothing about its age.
-        struct stat status {};
-        if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode) && now - status.st_ctime > STALE_SECONDS) {
+        if ((ours && abandoned(dirfd(dir), entry->d_name, status)) ||
+            now - status.st_ctime > STALE_SECONDS) {
             unlinkat(dirfd(dir), entry->d_name, 0);
         }
     }
@@ -82,8 +103,10 @@ class Temporary {
     explicit Temporary(const Place& place) : place_(place) {
         // Unnamed until complete, so that a killed run leaves nothing behind.
         fd_ = Descriptor(openat(place.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-        if (fd_.get() >= 0)
+        if (fd_.get() >= 0) {
+            hold();
             return;
+        }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             throw Error(systemError("cannot create a file beside", place.path()));
         // A file system without unnamed files: a name from the start.
@@ -98,6 +121,7 @@ class Temporary {
             name_.clear();
             throw Error(systemError("cannot create a file beside", place.path()));
         }
+        hold();
     }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
@@ -138,9 +162,19 @@ class Temporary {
     }
 
   private:
+    // The lock that tells a later write this file is being written. It is
+    // held through a descriptor of its own, which stays open when the file's
+    // is closed before the rename.
+    void hold() {
+        lock_ = Descriptor(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (lock_.get() < 0 || flock(lock_.get(), LOCK_EX | LOCK_NB) != 0)
+            throw Error(systemError("cannot create a file beside", place_.path()));
+    }
+
     const Place& place_;
     std::string name_;
     Descriptor fd_;
+    Descriptor lock_;
 };
 
 void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
