@@ -9,7 +9,7 @@ void interrupt(uint8_t number, Registers& regs) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterService(m->processor);
     const Registers entry = regs;
     platform::ServiceLine line;
     switch (number) {
@@ -30,7 +30,7 @@ void outPort(uint16_t port, uint8_t value) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterService(m->processor);
     // Checked here so that an untraced write, 768 of them per palette, makes
     // no call to the trace at all.
     if (m->trace.enabled()) {
@@ -65,7 +65,7 @@ uint8_t inPort(uint16_t port) {
     if (m == nullptr) {
         return 0xFF;
     }
-    platform::checkPower(m->processor);
+    platform::enterService(m->processor);
     uint8_t value = 0xFF;  // an open bus reads all ones
     switch (port) {
         case platform::INPUT_STATUS_PORT:

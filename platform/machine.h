@@ -135,9 +135,12 @@ class Machine {
     // Blocks until the program has ended; its status (0..255).
     int waitForExit();
 
-    // Input devices.
-    void moveMouse(int x, int y);         // screen pixels; the driver clamps
-    void setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
+    // Input devices. Each wakes a processor that has deferred its ticks (the
+    // real clock, with nothing changing); moveMouse and setMouseButtons say
+    // whether they did, for a host whose own wait it must end (cooperative
+    // ticks under run()).
+    bool moveMouse(int x, int y);         // screen pixels; the driver clamps
+    bool setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
     bool enterKey(uint16_t code);         // BIOS key word (scan << 8 | char); false when full
     int keysWaiting() const;
     std::vector<uint16_t> keysInBuffer() const;  // oldest first
@@ -163,6 +166,8 @@ class Machine {
     std::vector<std::string> traceLines() const;
     uint16_t timerDivisor() const;  // 0 stands for 65,536
     double tickRate() const;        // ticks per second
+    // This and the other counters of ticks count, while the ticks are
+    // deferred, the ticks that the grid has passed meanwhile.
     uint64_t ticksDelivered() const;
     // How often the mouse driver has answered function 3 (position and
     // buttons): once per tick of a viewer that polls from its handler.

@@ -54,6 +54,9 @@ struct Processor {
     // Cooperative ticks, real clock: when the next tick is due (monotonic
     // ns). The processor only.
     int64_t nextTickNs = 0;
+    // Service calls the main flow has made: the processor only (deferred
+    // ticks need the main flow to have done nothing but wait).
+    uint64_t serviceEntries = 0;
 };
 
 // Thrown by a service call once the machine is switched off; caught where
@@ -65,11 +68,14 @@ bool onProcessorThread();
 // True while the tick interrupt's handler runs on this thread.
 bool inTickInterrupt();
 
-// Called on entry to every service: unwinds the program when switched off.
+// Unwinds the program when switched off.
 void checkPower(Processor& processor);
+// Called on entry to every service: counts the main flow's calls, then
+// checkPower.
+void enterService(Processor& processor);
 
 // Called on entry to every DOS service (function is its number, 3Dh ...),
-// before checkPower. The tick interrupt may call none of them: the heap and
+// as enterService. The tick interrupt may call none of them: the heap and
 // the files take locks and allocate, and the end of the program cannot unwind
 // the program that the interrupt stopped. From inside the interrupt it says
 // which function on standard error and aborts the process.

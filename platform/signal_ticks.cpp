@@ -1,12 +1,14 @@
 // The signal tick back end: the program on a thread of its own, the tick a
 // POSIX signal to it (a timer on the real clock, runTicks on the virtual
-// one), the idle wait a sigsuspend that either signal ends.
+// one), the idle wait a sigsuspend that either signal ends. At the fixed
+// point the timer stops until input comes (tick_deferral.h).
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
 
 #include <cerrno>
 
+#include "platform/monotonic_clock.h"
 #include "platform/state.h"
 #include "platform/tick_back_end.h"
 
@@ -65,26 +67,68 @@ void stop(Machine::State& m) {
     m.processor.thread.join();
 }
 
+bool tickPending() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, tickSignal()) == 1;
+}
+
+// At the fixed point: the timer stopped until input comes, then the ticks
+// due caught up and the timer started again on its grid. Signals blocked.
+void deferTicks(Machine::State& m, const sigset_t& during) {
+    TickSignal& tick = m.tick;
+    if (!tick.timerArmed.load(std::memory_order_acquire)) {
+        return;  // no timer, no ticks to defer
+    }
+    const int64_t lastGrid = latestGridTick(tick, monotonicNs());
+    const int64_t period = tick.periodNs.load(std::memory_order_relaxed);
+    pauseTickTimer(tick);
+    // A tick that came meanwhile is the grid's latest: it is still to run.
+    if (tickPending() || !beginDeferral(m, lastGrid, period)) {
+        resumeTickTimer(tick, lastGrid + period);
+        return;
+    }
+    while (!deferralWoken(m)) {
+        sigsuspend(&during);
+    }
+    resumeTickTimer(tick, catchUp(m));
+}
+
+bool keyWaitingOrOff(const Machine::State& m) {
+    return m.keyboard.count.load(std::memory_order_acquire) > 0 ||
+           m.processor.switchedOff.load(std::memory_order_relaxed);
+}
+
 // The signals are blocked from the test to the wait, and sigsuspend unblocks
 // them atomically, so a tick or key in between is never slept through.
 void waitForTickOrKey(Machine::State& m) {
+    Processor& p = m.processor;
     sigset_t previous;
     setMachineSignalsBlocked(true, &previous);
-    if (m.keyboard.count.load(std::memory_order_acquire) == 0 &&
-        !m.processor.switchedOff.load(std::memory_order_relaxed)) {
+    uint64_t ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
+    if (!keyWaitingOrOff(m)) {
         {
-            std::lock_guard lock(m.processor.mutex);
-            m.processor.idle = true;
-            ++m.processor.idleEntries;
+            std::lock_guard lock(p.mutex);
+            p.idle = true;
+            ++p.idleEntries;
         }
-        m.processor.idleOrEnd.notify_all();
+        p.idleOrEnd.notify_all();
         sigset_t during = previous;
         sigdelset(&during, tickSignal());
         sigdelset(&during, wakeSignal());
-        sigsuspend(&during);
-        std::lock_guard lock(m.processor.mutex);
-        m.processor.idle = false;
+        if (mayDefer(m)) {
+            deferTicks(m, during);
+            ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
+        }
+        // A stale wake (input that came as a deferral ended) ends nothing.
+        while (p.ticksDelivered.load(std::memory_order_relaxed) == ticksBefore &&
+               !keyWaitingOrOff(m)) {
+            sigsuspend(&during);
+        }
+        std::lock_guard lock(p.mutex);
+        p.idle = false;
     }
+    noteWaitEnd(m, ticksBefore);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -113,7 +157,7 @@ void clockTurnedReal(Machine::State& m) {
     }
 }
 
-void keyEntered(Machine::State& m) {
+void inputArrived(Machine::State& m) {
     if (m.processor.started && !m.processor.ended) {
         pthread_kill(m.processor.handle, wakeSignal());
     }
@@ -130,7 +174,7 @@ const TickBackEnd& signalTicks() {
                                      waitForRetrace,
                                      timerReprogrammed,
                                      tickIdleProcessor,
-                                     keyEntered,
+                                     inputArrived,
                                      clockTurnedReal};
     return backEnd;
 }

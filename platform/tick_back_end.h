@@ -30,9 +30,9 @@ struct TickBackEnd {
     // Virtual clock: one tick for the idle processor. Called with the
     // processor's mutex held.
     void (*tickIdleProcessor)(Machine::State& m);
-    // A key has entered the buffer: the idle wait ends. Called with the
-    // processor's mutex held.
-    void (*keyEntered)(Machine::State& m);
+    // A key has entered the buffer, or input has ended a deferral of ticks:
+    // the idle wait ends. Called with the processor's mutex held.
+    void (*inputArrived)(Machine::State& m);
     // The clock in force has just turned from virtual to real. Called with
     // the processor's mutex held.
     void (*clockTurnedReal)(Machine::State& m);

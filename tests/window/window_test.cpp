@@ -69,20 +69,23 @@ class WindowTest : public ::testing::Test {
         return capture;
     }
 
-    // Three more keyboard-status calls later the viewer has not begun its
-    // shutdown: no key reached it.
+    // The viewer's ticks keep to the grid of host time even while an idle
+    // viewer defers them (its trace then gets their lines only when input
+    // comes), so waiting for ticks is waiting for their time.
+    static void waitTicks(int ticks) {
+        std::this_thread::sleep_for(std::chrono::microseconds(31250) * ticks);
+    }
+
+    // Three ticks later the viewer has not begun its shutdown: no key
+    // reached it (a key would have woken it at once).
     void expectNoKeyReachedTheViewer() {
-        int polls = count(folio_process::readLines(trace_), "DOS 0B");
-        ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
+        waitTicks(3);
         EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
     }
 
-    // 17 more mouse polls: a followed link's hold-off of 16 ticks is over,
-    // so the next press counts.
-    void waitOutTheHoldOff() {
-        int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
-        ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
-    }
+    // 17 more ticks: a followed link's hold-off of 16 ticks is over, so the
+    // next press counts.
+    void waitOutTheHoldOff() { waitTicks(17 + 1); }
 
     void expectViewersShutdown() {
         std::vector<std::string> lines = folio_process::readLines(trace_);
