@@ -116,13 +116,25 @@ class TickDeferralTest : public platform_test::MachineTest {
         runsBeforeInput_ = handlerRuns;
     }
 
+    // The counters are looked at every millisecond; ten seconds without
+    // the answer fails.
+    template <typename Condition>
+    static void waitFor(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the mouse's answers stopped counting";
+                return;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
     // Half a tick after a tick of the grid, the count of ticks passed: input
     // given now is seen by the next answer.
     uint64_t midTick() {
         const uint64_t answers = machine().mouseStatusAnswers();
-        while (machine().mouseStatusAnswers() == answers) {
-            std::this_thread::sleep_for(1ms);
-        }
+        waitFor([&] { return machine().mouseStatusAnswers() != answers; });
         std::this_thread::sleep_for(TICK / 2);
         return machine().mouseStatusAnswers();
     }
@@ -130,9 +142,7 @@ class TickDeferralTest : public platform_test::MachineTest {
     // Waits until the mouse has given that many answers, and half a tick
     // more: the tick that gave the last has run, the next one is far.
     void waitForAnswer(uint64_t answers) {
-        while (machine().mouseStatusAnswers() < answers) {
-            std::this_thread::sleep_for(1ms);
-        }
+        waitFor([&] { return machine().mouseStatusAnswers() >= answers; });
         std::this_thread::sleep_for(TICK / 2);
     }
 
