@@ -1,12 +1,10 @@
 #include "app/frame_buffers.h"
 
 #include "app/main_routine.h"
+#include "content/page_model.h"
 #include "display/adapter.h"
 #include "platform/pc.h"
 #include "pointer/pointer_state.h"
-
-FrameBuffer* compositionBuffer = nullptr;
-FrameBuffer* backgroundBuffer = nullptr;
 
 void allocateFrameBuffers() {
     // Neither block is cleared: loadPage and showPage fill each frame before

@@ -1,15 +1,6 @@
-// The two frames of the run, owned by the main routine.
+// Taking and giving back the two frames of the run (compositionBuffer and
+// backgroundBuffer, declared with the page model).
 #pragma once
-
-#include <cstdint>
-
-#include "content/page_model.h"
-
-// Where each page is composed; the pointer restores from it in the tick
-// interrupt. Set by allocateFrameBuffers, never changed until shutdown.
-extern FrameBuffer* compositionBuffer;
-// The loaded page's bare picture; filled by loadPage, read by showPage.
-extern FrameBuffer* backgroundBuffer;
 
 // Takes both blocks from the heap, compositionBuffer first. When a block is
 // not obtained: restoreTickRate, text mode 3 and the end of the program with

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/frame_buffers.h"
 #include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"

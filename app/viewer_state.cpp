@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/frame_buffers.h"
 #include "app/main_routine.h"
 #include "content/page_model.h"
 #include "pointer/pointer_state.h"

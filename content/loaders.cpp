@@ -1,6 +1,5 @@
 #include "content/loaders.h"
 
-#include "app/frame_buffers.h"
 #include "content/data_reader.h"
 #include "content/layout.h"
 #include "content/page_model.h"

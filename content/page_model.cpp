@@ -1,5 +1,7 @@
 #include "content/page_model.h"
 
+FrameBuffer* compositionBuffer = nullptr;
+FrameBuffer* backgroundBuffer = nullptr;
 Font* font = nullptr;
 ButtonPieces buttonPieces;
 CursorImages* cursorImages = nullptr;

@@ -7,12 +7,18 @@
 #include "content/layout.h"
 
 // A frame: 640 x 480 palette indices, row-major, pixel (x, y) at y * 640 + x,
-// in a heap block of which it uses the first PICTURE_SIZE bytes. The main
-// routine owns the two of the run (app/frame_buffers.h).
+// in a heap block of which it uses the first PICTURE_SIZE bytes.
 constexpr uint32_t FRAME_BUFFER_SIZE = 308000;
 struct FrameBuffer {
     uint8_t pixels[FRAME_BUFFER_SIZE];
 };
+// The two frames of the run, taken from the heap by allocateFrameBuffers
+// (app/frame_buffers.h) and never changed until shutdown.
+// Where each page is composed; the pointer restores from it in the tick
+// interrupt.
+extern FrameBuffer* compositionBuffer;
+// The loaded page's bare picture; filled by loadPage, read by showPage.
+extern FrameBuffer* backgroundBuffer;
 
 // Font: 256 glyphs of 16 row bytes, in a heap block taken by loadFont.
 constexpr uint32_t FONT_BLOCK_SIZE = 5000;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "content/layout.h"
+#include "tools/input/quoted.h"
 
 namespace host {
 
@@ -193,7 +194,7 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
         } else if (value == "virtual") {
             options.clock = ClockChoice::virtual_;
         } else {
-            return UsageError{"--clock is real or virtual, not \"" + value + "\""};
+            return UsageError{"--clock is real or virtual, not " + input::quoted(value)};
         }
     } else if (name == "--script") {
         options.script = value;
@@ -206,14 +207,15 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
     } else if (name == "--memory") {
         std::optional<uint32_t> bytes = parseMemorySize(value);
         if (!bytes) {
-            return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not \"" + value +
-                              "\""};
+            return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not " +
+                              input::quoted(value)};
         }
         options.heapBytes = *bytes;
     } else if (name == "--scale") {
         std::optional<uint64_t> n = parseDigits(value);
         if (!n || *n < 1 || *n > MAX_SCALE) {
-            return UsageError{"--scale takes a whole number from 1 to 16, not \"" + value + "\""};
+            return UsageError{"--scale takes a whole number from 1 to 16, not " +
+                              input::quoted(value)};
         }
         options.scale = static_cast<int>(*n);
     }
@@ -223,8 +225,8 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
 // What the options say together, once each has been read.
 ParsedCommandLine checkTogether(Options options, const std::vector<std::string>& positionals) {
     if (positionals.size() > 1) {
-        return UsageError{"only one BOOK, not \"" + positionals[0] + "\" and \"" + positionals[1] +
-                          "\""};
+        return UsageError{"only one BOOK, not " + input::quoted(positionals[0]) + " and " +
+                          input::quoted(positionals[1])};
     }
     if (!positionals.empty()) {
         options.book = positionals[0];
@@ -276,7 +278,7 @@ ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
         }
         const char* needed = valueNeeded(name);
         if (needed == nullptr) {
-            return UsageError{"unknown option " + word};
+            return UsageError{"unknown option " + input::escaped(word, input::MAX_QUOTED_BYTES)};
         }
         std::optional<std::string> value = reader.value(inlineValue);
         if (!value || value->empty()) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "host/snapshot.h"
+#include "tools/screen/snapshot.h"
 
 namespace host {
 
@@ -37,7 +37,8 @@ ScreenshotResult saveScreenshot(const platform::Machine& machine, const std::str
             continue;
         }
         std::string written = path.lexically_normal().string();
-        if (std::string failure = writeSnapshot(machine, written, inputs); !failure.empty()) {
+        if (std::string failure = screen::writeSnapshot(machine, written, inputs);
+            !failure.empty()) {
             return {"", failure};
         }
         return {written, ""};

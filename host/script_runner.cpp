@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "host/input_recorder.h"
-#include "host/snapshot.h"
 #include "platform/machine.h"
+#include "tools/screen/snapshot.h"
 
 namespace host {
 
@@ -50,7 +50,8 @@ bool runScript(const Script& script, platform::Machine& machine,
                 if (recorder != nullptr) {
                     recorder->snapshot(ticks, command.file);
                 }
-                if (std::string error = writeSnapshot(machine, command.file, {script.source});
+                if (std::string error =
+                        screen::writeSnapshot(machine, command.file, {script.source});
                     !error.empty()) {
                     std::fprintf(stderr, "folio: script line %d: snapshot %s: %s\n", command.line,
                                  command.file.c_str(), error.c_str());

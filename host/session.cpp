@@ -7,9 +7,9 @@
 #include "app/main_routine.h"
 #include "app/viewer_state.h"
 #include "content/layout.h"
-#include "host/key_codes.h"
 #include "host/page_place.h"
 #include "host/startup_cause.h"
+#include "platform/key_codes.h"
 #include "tools/output/output_file.h"
 
 namespace host {
@@ -183,7 +183,7 @@ int Session::finishRun() {
 bool Session::enterEndKey() {
     std::lock_guard lock(mutex_);
     if (machine_ && !machine_->hasEnded()) {
-        machine_->enterKey(ESCAPE_KEY);
+        machine_->enterKey(platform::ESCAPE_KEY);
         return true;
     }
     quitRequested_ = true;

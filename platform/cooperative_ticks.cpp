@@ -165,8 +165,7 @@ void stop(Machine::State& m) {
     }
 }
 
-void tickIdleProcessor(Machine::State& m) {
-    ++m.processor.ticksAsked;
+void ticksAsked(Machine::State& m) {
     m.processor.wake.notify_all();
 }
 
@@ -186,16 +185,9 @@ int runCooperatively(Machine::State& m, Program program) {
 }
 
 const TickBackEnd& cooperativeTicks() {
-    static const TickBackEnd backEnd{nothing,
-                                     nothing,
-                                     start,
-                                     stop,
-                                     waitForTickOrKey,
-                                     waitForRetrace,
-                                     timerReprogrammed,
-                                     tickIdleProcessor,
-                                     inputArrived,
-                                     nothing};
+    static const TickBackEnd backEnd{
+        nothing,        nothing,           start,      stop,         waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, inputArrived, nothing};
     return backEnd;
 }
 

@@ -1,7 +1,8 @@
 // The signal tick back end: the program on a thread of its own, the tick a
-// POSIX signal to it (a timer on the real clock, runTicks on the virtual
-// one), the idle wait a sigsuspend that either signal ends. At the fixed
-// point the timer stops until input comes (tick_deferral.h).
+// POSIX signal to it (a timer on the real clock; on the virtual one the
+// processor's own, for each tick runTicks asked for), the idle wait a
+// sigsuspend that either signal ends. At the fixed point the real clock's
+// timer stops until input comes (tick_deferral.h).
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -94,39 +95,94 @@ void deferTicks(Machine::State& m, const sigset_t& during) {
     resumeTickTimer(tick, catchUp(m));
 }
 
+// Virtual clock: one of the ticks runTicks asked for, or false when none is.
+bool takeAskedTick(Processor& p) {
+    std::lock_guard lock(p.mutex);
+    if (p.ticksAsked == 0) {
+        return false;
+    }
+    --p.ticksAsked;
+    return true;
+}
+
+bool tickAsked(Processor& p) {
+    std::lock_guard lock(p.mutex);
+    return p.ticksAsked > 0;
+}
+
+// The tick signal to the processor itself: its handler runs in signal
+// context, as the timer's would, as soon as the signal is unblocked here
+// (at once when it is not blocked).
+void raiseTick() {
+    pthread_kill(pthread_self(), tickSignal());
+}
+
 bool keyWaitingOrOff(const Machine::State& m) {
-    return m.keyboard.count.load(std::memory_order_acquire) > 0 ||
+    return m.keyboard.count.load(std::memory_order_acquire) != 0 ||
            m.processor.switchedOff.load(std::memory_order_relaxed);
 }
 
-// The signals are blocked from the test to the wait, and sigsuspend unblocks
-// them atomically, so a tick or key in between is never slept through.
+// Sleeps until a tick has run (real clock), runTicks has asked for one
+// (virtual clock), or a key or the switch-off came. A stale wake (input
+// that came as a deferral ended) ends nothing.
+void sleepUntilTickOrKey(Machine::State& m, const sigset_t& during, uint64_t ticksBefore) {
+    Processor& p = m.processor;
+    do {
+        sigsuspend(&during);
+    } while (p.ticksDelivered.load(std::memory_order_relaxed) == ticksBefore &&
+             !keyWaitingOrOff(m) && !tickAsked(p));
+}
+
+// A tick already asked for is taken without sleeping: no thread is woken for
+// it. Otherwise the signals are blocked from the test to the wait, and
+// sigsuspend unblocks them atomically, so a tick or key in between is never
+// slept through.
 void waitForTickOrKey(Machine::State& m) {
     Processor& p = m.processor;
+    if (takeAskedTick(p)) {
+        raiseTick();
+        return;
+    }
     sigset_t previous;
     setMachineSignalsBlocked(true, &previous);
     uint64_t ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
     if (!keyWaitingOrOff(m)) {
+        bool tick;
         {
+            // One test with the idle mark: runTicks wakes only an idle
+            // processor.
             std::lock_guard lock(p.mutex);
-            p.idle = true;
-            ++p.idleEntries;
+            tick = p.ticksAsked > 0;
+            if (tick) {
+                --p.ticksAsked;
+            } else {
+                p.idle = true;
+                ++p.idleEntries;
+            }
         }
-        p.idleOrEnd.notify_all();
-        sigset_t during = previous;
-        sigdelset(&during, tickSignal());
-        sigdelset(&during, wakeSignal());
-        if (mayDefer(m)) {
-            deferTicks(m, during);
-            ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
+        if (!tick) {
+            p.idleOrEnd.notify_all();
+            sigset_t during = previous;
+            sigdelset(&during, tickSignal());
+            sigdelset(&during, wakeSignal());
+            if (mayDefer(m)) {
+                deferTicks(m, during);
+                ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
+            }
+            if (!keyWaitingOrOff(m)) {
+                sleepUntilTickOrKey(m, during, ticksBefore);
+            }
+            {
+                std::lock_guard lock(p.mutex);
+                p.idle = false;
+            }
+            // Woken by runTicks: the tick it asked for, unless a key came
+            // first (the key answers now, the tick waits for the next wait).
+            tick = !keyWaitingOrOff(m) && takeAskedTick(p);
         }
-        // A stale wake (input that came as a deferral ended) ends nothing.
-        while (p.ticksDelivered.load(std::memory_order_relaxed) == ticksBefore &&
-               !keyWaitingOrOff(m)) {
-            sigsuspend(&during);
+        if (tick) {
+            raiseTick();  // pending until the mask is restored below
         }
-        std::lock_guard lock(p.mutex);
-        p.idle = false;
     }
     noteWaitEnd(m, ticksBefore);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -145,8 +201,10 @@ void timerReprogrammed(Machine::State& m, uint16_t divisor) {
     setTickTimer(m.tick, divisor);
 }
 
-void tickIdleProcessor(Machine::State& m) {
-    pthread_kill(m.processor.handle, tickSignal());
+void ticksAsked(Machine::State& m) {
+    if (m.processor.idle) {
+        pthread_kill(m.processor.handle, wakeSignal());
+    }
 }
 
 // Before the thread has entered, its entry arms the timer itself.
@@ -166,16 +224,9 @@ void inputArrived(Machine::State& m) {
 }  // namespace
 
 const TickBackEnd& signalTicks() {
-    static const TickBackEnd backEnd{powerOn,
-                                     powerOff,
-                                     start,
-                                     stop,
-                                     waitForTickOrKey,
-                                     waitForRetrace,
-                                     timerReprogrammed,
-                                     tickIdleProcessor,
-                                     inputArrived,
-                                     clockTurnedReal};
+    static const TickBackEnd backEnd{
+        powerOn,        powerOff,          start,      stop,         waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, inputArrived, clockTurnedReal};
     return backEnd;
 }
 

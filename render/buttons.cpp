@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "render/text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/main_routine.h"
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 #include "platform/machine.h"
 #include "platform/monotonic_clock.h"
 
@@ -67,8 +67,8 @@ EM_JS(void, reportEnd, (int status, const char* output), {
 });
 // clang-format on
 
-host::Modifiers modifiersOf(int shift, int ctrl, int alt) {
-    return host::Modifiers{shift != 0, ctrl != 0, alt != 0};
+platform::Modifiers modifiersOf(int shift, int ctrl, int alt) {
+    return platform::Modifiers{shift != 0, ctrl != 0, alt != 0};
 }
 
 int enter(std::optional<uint16_t> word) {
@@ -101,17 +101,23 @@ EMSCRIPTEN_KEEPALIVE int folio_character_key(int character, int shift, int ctrl,
     if (character == '\t' && shift != 0) {
         return enter(uint16_t{0x0F00});  // Shift+Tab: the back tab, an extended code
     }
-    return enter(
-        host::keyWordWithModifiers(static_cast<char>(character), modifiersOf(shift, ctrl, alt)));
+    return enter(platform::keyWordWithModifiers(static_cast<char>(character),
+                                                modifiersOf(shift, ctrl, alt)));
 }
 
-// A key that makes an extended code, numbered as host::ExtendedKey.
+// A key that makes an extended code, numbered as platform::ExtendedKey.
 EMSCRIPTEN_KEEPALIVE int folio_extended_key(int key, int shift, int ctrl, int alt) {
-    if (key < 0 || key > static_cast<int>(host::ExtendedKey::Delete)) {
+    if (key < 0 || key > static_cast<int>(platform::ExtendedKey::Delete)) {
         return 0;
     }
-    return enter(host::keyWordForExtendedKey(static_cast<host::ExtendedKey>(key),
-                                             modifiersOf(shift, ctrl, alt)));
+    return enter(platform::keyWordForExtendedKey(static_cast<platform::ExtendedKey>(key),
+                                                 modifiersOf(shift, ctrl, alt)));
+}
+
+// How often the mouse driver has answered the viewer's poll: once a tick.
+// Tests count the viewer's hold-off after a link in these.
+EMSCRIPTEN_KEEPALIVE uint32_t folio_mouse_polls() {
+    return machine != nullptr ? static_cast<uint32_t>(machine->mouseStatusAnswers()) : 0;
 }
 
 // Changes whenever the screen may have changed: a mode set, a DAC write, or

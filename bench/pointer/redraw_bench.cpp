@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/frame_buffers.h"
 #include "bench/support/figures.h"
 #include "content/page_model.h"
 #include "display/adapter.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/frame_buffers.h"
 #include "app/navigation.h"
 #include "bench/support/figures.h"
+#include "content/page_model.h"
 #include "display/adapter.h"
 #include "display/frame_output.h"
 #include "full_page.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/frame_buffers.h"
+#include "content/page_model.h"
 #include "full_page.h"
 #include "render/text.h"
 

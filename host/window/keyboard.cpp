@@ -1,10 +1,12 @@
 #include "host/window/keyboard.h"
 
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace host {
 
 namespace {
+
+using platform::ExtendedKey;
 
 std::optional<ExtendedKey> extendedKey(SDL_Keycode sym, bool numLock) {
     switch (sym) {
@@ -137,7 +139,7 @@ std::optional<char> character(SDL_Keycode sym, bool shift, bool capsLock) {
     if (c >= 'a' && c <= 'z') {
         return (shift != capsLock) ? static_cast<char>(c - 'a' + 'A') : c;
     }
-    return shift ? shiftedCharacter(c) : c;
+    return shift ? platform::shiftedCharacter(c) : c;
 }
 
 }  // namespace
@@ -148,14 +150,14 @@ bool isFullscreenToggle(const SDL_Keysym& keysym) {
 }
 
 std::optional<uint16_t> keyWordForSdlKey(const SDL_Keysym& keysym) {
-    Modifiers modifiers;
+    platform::Modifiers modifiers;
     modifiers.shift = (keysym.mod & KMOD_SHIFT) != 0;
     modifiers.ctrl = (keysym.mod & KMOD_CTRL) != 0;
     modifiers.alt = (keysym.mod & KMOD_ALT) != 0;
     bool numLock = (keysym.mod & KMOD_NUM) != 0;
     bool capsLock = (keysym.mod & KMOD_CAPS) != 0;
     if (std::optional<ExtendedKey> key = extendedKey(keysym.sym, numLock)) {
-        return keyWordForExtendedKey(*key, modifiers);
+        return platform::keyWordForExtendedKey(*key, modifiers);
     }
     if (keysym.sym == SDLK_TAB && modifiers.shift) {
         return uint16_t{0x0F00};  // Shift+Tab: the back tab, an extended code
@@ -164,7 +166,7 @@ std::optional<uint16_t> keyWordForSdlKey(const SDL_Keysym& keysym) {
     if (!c) {
         return std::nullopt;
     }
-    return keyWordWithModifiers(*c, modifiers);
+    return platform::keyWordWithModifiers(*c, modifiers);
 }
 
 }  // namespace host

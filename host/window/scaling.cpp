@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/screen_image.h"
+#include "tools/screen/screen_image.h"
 
 namespace host {
 
@@ -17,14 +17,15 @@ int divideDown(int value, int divisor) {
 }  // namespace
 
 int fittingScale(int width, int height) {
-    return std::max(1, std::min(width / SCREEN_PIXELS_WIDE, height / SCREEN_PIXELS_HIGH));
+    return std::max(
+        1, std::min(width / screen::SCREEN_PIXELS_WIDE, height / screen::SCREEN_PIXELS_HIGH));
 }
 
 Placement placePicture(int outputWidth, int outputHeight) {
     Placement placement;
     placement.scale = fittingScale(outputWidth, outputHeight);
-    placement.width = SCREEN_PIXELS_WIDE * placement.scale;
-    placement.height = SCREEN_PIXELS_HIGH * placement.scale;
+    placement.width = screen::SCREEN_PIXELS_WIDE * placement.scale;
+    placement.height = screen::SCREEN_PIXELS_HIGH * placement.scale;
     placement.x = divideDown(outputWidth - placement.width, 2);
     placement.y = divideDown(outputHeight - placement.height, 2);
     return placement;

@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-#include "host/screen_image.h"
 #include "platform/machine.h"
+#include "tools/screen/screen_image.h"
 
 namespace host {
 
 bool ScreenChanges::changed(const platform::Machine& machine, bool lookAtContent) {
-    constexpr uint32_t SCREEN_BYTES = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
+    constexpr uint32_t SCREEN_BYTES = screen::SCREEN_PIXELS_WIDE * screen::SCREEN_PIXELS_HIGH;
     if (memory_.empty()) {
         memory_.resize(SCREEN_BYTES);
         latest_.resize(SCREEN_BYTES);
@@ -25,8 +25,8 @@ bool ScreenChanges::changed(const platform::Machine& machine, bool lookAtContent
     }
     ticks_ = ticks;
     firstRow_ = 0;
-    endRow_ = SCREEN_PIXELS_HIGH;
-    if (mode != PICTURE_MODE) {
+    endRow_ = screen::SCREEN_PIXELS_HIGH;
+    if (mode != screen::PICTURE_MODE) {
         // Nothing but black to show: display memory does not matter.
         generation_ = generation;
         mode_ = mode;
@@ -36,8 +36,8 @@ bool ScreenChanges::changed(const platform::Machine& machine, bool lookAtContent
     machine.copyDisplayMemory(latest_.data(), 0, SCREEN_BYTES);
     if (!outside) {
         auto rowDiffers = [this](int row) {
-            size_t at = static_cast<size_t>(row) * SCREEN_PIXELS_WIDE;
-            return std::memcmp(&latest_[at], &memory_[at], SCREEN_PIXELS_WIDE) != 0;
+            size_t at = static_cast<size_t>(row) * screen::SCREEN_PIXELS_WIDE;
+            return std::memcmp(&latest_[at], &memory_[at], screen::SCREEN_PIXELS_WIDE) != 0;
         };
         while (firstRow_ < endRow_ && !rowDiffers(firstRow_)) {
             ++firstRow_;

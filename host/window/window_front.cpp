@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "host/end_supervisor.h"
-#include "host/screen_image.h"
 #include "host/screenshot.h"
 #include "host/session.h"
 #include "host/window/keyboard.h"
 #include "host/window/scaling.h"
 #include "host/window/screen_changes.h"
+#include "tools/screen/screen_image.h"
 
 namespace host {
 
@@ -74,7 +74,8 @@ class PresentLog {
         }
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        size_t centre = SCREEN_PIXELS_HIGH / 2 * SCREEN_PIXELS_WIDE + SCREEN_PIXELS_WIDE / 2;
+        size_t centre = screen::SCREEN_PIXELS_HIGH / 2 * screen::SCREEN_PIXELS_WIDE +
+                        screen::SCREEN_PIXELS_WIDE / 2;
         std::fprintf(file_, "%lld %06x\n",
                      static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
                      static_cast<unsigned>(pixels[centre]));
@@ -177,7 +178,8 @@ class Window {
     // rows are scaled and sent to the display server.
     std::unique_ptr<SDL_Surface, SdlDeleter> picture_;
     ScreenChanges changes_;
-    std::vector<uint32_t> pixels_ = std::vector<uint32_t>(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    std::vector<uint32_t> pixels_ =
+        std::vector<uint32_t>(screen::SCREEN_PIXELS_WIDE * screen::SCREEN_PIXELS_HIGH);
     PresentLog log_;
     Placement placement_;
     std::optional<SDL_Rect> windowed_;
@@ -241,8 +243,8 @@ bool Window::open() {
     // anew, and only the final one should ever be seen.
     uint32_t flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
     window_.reset(SDL_CreateWindow(bookTitle(options.book).c_str(), SDL_WINDOWPOS_CENTERED,
-                                   SDL_WINDOWPOS_CENTERED, SCREEN_PIXELS_WIDE * scale,
-                                   SCREEN_PIXELS_HIGH * scale, flags));
+                                   SDL_WINDOWPOS_CENTERED, screen::SCREEN_PIXELS_WIDE * scale,
+                                   screen::SCREEN_PIXELS_HIGH * scale, flags));
     if (window_) {
         renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
         if (renderer_ && onSoftwareOpenGl(renderer_.get())) {
@@ -252,8 +254,8 @@ bool Window::open() {
             renderer_.reset();
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             picture_.reset(SDL_CreateRGBSurfaceWithFormatFrom(
-                pixels_.data(), SCREEN_PIXELS_WIDE, SCREEN_PIXELS_HIGH, 32, SCREEN_PIXELS_WIDE * 4,
-                SDL_PIXELFORMAT_RGB888));
+                pixels_.data(), screen::SCREEN_PIXELS_WIDE, screen::SCREEN_PIXELS_HIGH, 32,
+                screen::SCREEN_PIXELS_WIDE * 4, SDL_PIXELFORMAT_RGB888));
             if (picture_ && SDL_GetWindowSurface(window_.get()) != nullptr) {
                 show();
                 return true;
@@ -264,8 +266,8 @@ bool Window::open() {
     }
     if (renderer_) {
         texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                         SDL_TEXTUREACCESS_STREAMING, SCREEN_PIXELS_WIDE,
-                                         SCREEN_PIXELS_HIGH));
+                                         SDL_TEXTUREACCESS_STREAMING, screen::SCREEN_PIXELS_WIDE,
+                                         screen::SCREEN_PIXELS_HIGH));
     }
     if (!texture_) {
         std::fprintf(stderr, "folio: no window can be opened (%s); try --headless\n",
@@ -314,8 +316,8 @@ void Window::setFullscreen(bool full) {
 
 void Window::moveMouse(int windowX, int windowY) {
     ScreenPoint point = screenPointAt(placement_, windowX, windowY);
-    bool over = point.x >= 0 && point.x < SCREEN_PIXELS_WIDE && point.y >= 0 &&
-                point.y < SCREEN_PIXELS_HIGH;
+    bool over = point.x >= 0 && point.x < screen::SCREEN_PIXELS_WIDE && point.y >= 0 &&
+                point.y < screen::SCREEN_PIXELS_HIGH;
     if (over == cursorShown_) {
         SDL_ShowCursor(over ? SDL_DISABLE : SDL_ENABLE);
         cursorShown_ = !over;
@@ -396,8 +398,8 @@ void Window::present(bool screenChanged, bool whole) {
         // Only the rows that changed: a moving pointer changes a few dozen.
         first = changes_.firstRow();
         end = changes_.endRow();
-        convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
-                            pixels_.data(), first, end);
+        screen::convertScreenToXrgb(changes_.mode(), changes_.displayMemory(), changes_.dac(),
+                                    pixels_.data(), first, end);
     }
     if (picture_) {
         presentOnSurface(first, end, whole);
@@ -408,9 +410,10 @@ void Window::present(bool screenChanged, bool whole) {
     SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
     placement_ = placePicture(width, height);
     if (end > first) {
-        SDL_Rect rows{0, first, SCREEN_PIXELS_WIDE, end - first};
-        SDL_UpdateTexture(texture_.get(), &rows, pixels_.data() + first * SCREEN_PIXELS_WIDE,
-                          SCREEN_PIXELS_WIDE * 4);
+        SDL_Rect rows{0, first, screen::SCREEN_PIXELS_WIDE, end - first};
+        SDL_UpdateTexture(texture_.get(), &rows,
+                          pixels_.data() + first * screen::SCREEN_PIXELS_WIDE,
+                          screen::SCREEN_PIXELS_WIDE * 4);
     }
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
@@ -430,12 +433,12 @@ void Window::presentOnSurface(int first, int end, bool whole) {
     if (whole) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         first = 0;
-        end = SCREEN_PIXELS_HIGH;
+        end = screen::SCREEN_PIXELS_HIGH;
     }
     if (end <= first) {
         return;
     }
-    SDL_Rect from{0, first, SCREEN_PIXELS_WIDE, end - first};
+    SDL_Rect from{0, first, screen::SCREEN_PIXELS_WIDE, end - first};
     SDL_Rect to{placement_.x, placement_.y + first * placement_.scale, placement_.width,
                 (end - first) * placement_.scale};
     SDL_BlitScaled(picture_.get(), &from, surface, &to);
@@ -496,7 +499,7 @@ bool Window::planNextCheck(Clock::time_point now) {
 std::optional<int> Window::followMachine(Clock::time_point now, bool lookAtContent) {
     platform::Machine& machine = session_.machine();
     uint16_t mode = machine.modeNumber();
-    sawPicture_ = sawPicture_ || mode == PICTURE_MODE;
+    sawPicture_ = sawPicture_ || mode == screen::PICTURE_MODE;
     // The viewer's own end: text mode after its picture closes the window.
     if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
         SDL_HideWindow(window_.get());

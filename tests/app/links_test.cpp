@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_buffers.h"
 #include "app/navigation.h"
 #include "content/loaders.h"
 #include "content/page_model.h"

@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame_buffers.h"
 #include "app/navigation.h"
 #include "content/page_model.h"
 #include "platform/machine.h"

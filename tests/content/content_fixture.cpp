@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/frame_buffers.h"
 #include "content/loaders.h"
 
 namespace content_test {

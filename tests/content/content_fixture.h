@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_buffers.h"
 #include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 
 namespace host {
 namespace {
@@ -22,7 +22,7 @@ TEST(InputRecorder, WritesTheInputAsTheViewerSawIt) {
     recorder.buttons(9, 1);  // still held
     recorder.buttons(40, 0);
     recorder.snapshot(41, "/tmp/page.png");
-    recorder.key(41, *keyWordForName("q"));
+    recorder.key(41, *platform::keyWordForName("q"));
     EXPECT_EQ(formatScript(recorder.script(50)),
               "move 11 21\n"
               "wait 3\n"
@@ -48,8 +48,9 @@ TEST(InputRecorder, FormattedScriptsParseBackToTheSameCommands) {
     recorder.move(4, -3, 700);
     recorder.buttons(4, 1);
     recorder.buttons(6, 0);
-    recorder.key(7, keyWordForExtendedKey(ExtendedKey::F5, {}));  // no name: Escape
-    recorder.key(8, *keyWordForName("Enter"));
+    recorder.key(
+        7, platform::keyWordForExtendedKey(platform::ExtendedKey::F5, {}));  // no name: Escape
+    recorder.key(8, *platform::keyWordForName("Enter"));
     Script recorded = recorder.script(9);
     auto parsed = parseScript(formatScript(recorded), "/");
     ASSERT_TRUE(std::holds_alternative<Script>(parsed));
@@ -63,7 +64,9 @@ TEST(InputRecorder, FormattedScriptsParseBackToTheSameCommands) {
         EXPECT_EQ(a.x, b.x) << i;
         EXPECT_EQ(a.y, b.y) << i;
         uint16_t expectedKey =
-            a.keyWord == keyWordForExtendedKey(ExtendedKey::F5, {}) ? ESCAPE_KEY : a.keyWord;
+            a.keyWord == platform::keyWordForExtendedKey(platform::ExtendedKey::F5, {})
+                ? platform::ESCAPE_KEY
+                : a.keyWord;
         EXPECT_EQ(expectedKey, b.keyWord) << i;
     }
 }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/frame_buffers.h"
 #include "content/loaders.h"
 #include "content/page_model.h"
 #include "platform/machine.h"

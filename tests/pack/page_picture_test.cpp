@@ -42,8 +42,9 @@ png::Image indexed(const std::vector<uint8_t>& pixels, const std::vector<png::Rg
 
 float lightnessOf(const PagePalette& palette, int index) {
     const Rgb8& c = palette.colours[index];
-    return toOklab(host::dacComponentTo8Bit(toDac(c.red)), host::dacComponentTo8Bit(toDac(c.green)),
-                   host::dacComponentTo8Bit(toDac(c.blue)))
+    return toOklab(screen::dacComponentTo8Bit(toDac(c.red)),
+                   screen::dacComponentTo8Bit(toDac(c.green)),
+                   screen::dacComponentTo8Bit(toDac(c.blue)))
         .L;
 }
 
@@ -65,9 +66,9 @@ TEST(PagePicture, QuantizingNeverUsesTheReservedEntriesAndStaysCloseToThePicture
         double error = 0;
         for (size_t p = 0; p < picture.pixels.size(); ++p) {
             const Rgb8& c = picture.palette.colours[picture.pixels[p]];
-            error += std::abs(host::dacComponentTo8Bit(toDac(c.red)) - rgb[p * 3]) +
-                     std::abs(host::dacComponentTo8Bit(toDac(c.green)) - rgb[p * 3 + 1]) +
-                     std::abs(host::dacComponentTo8Bit(toDac(c.blue)) - rgb[p * 3 + 2]);
+            error += std::abs(screen::dacComponentTo8Bit(toDac(c.red)) - rgb[p * 3]) +
+                     std::abs(screen::dacComponentTo8Bit(toDac(c.green)) - rgb[p * 3 + 1]) +
+                     std::abs(screen::dacComponentTo8Bit(toDac(c.blue)) - rgb[p * 3 + 2]);
         }
         EXPECT_LT(error / picture.pixels.size() / 3, 12.0);
     }

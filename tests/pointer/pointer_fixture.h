@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "platform/machine.h"
 

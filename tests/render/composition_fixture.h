@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/frame_buffers.h"
 #include "content/page_model.h"
 #include "render/text.h"
 

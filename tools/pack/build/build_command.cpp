@@ -6,17 +6,20 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "content/layout.h"
 #include "tools/book/book_writer.h"
 #include "tools/book/file_time.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
+#include "tools/pack/build/picture_cache.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 
@@ -149,9 +152,10 @@ int buildCommand(Arguments args) {
             std::fputs(BUILD_USAGE, stdout);
             return 0;
         } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage(BUILD_USAGE, "unknown option " + std::string(arg));
+            return usage(BUILD_USAGE,
+                         "unknown option " + input::escaped(arg, input::MAX_QUOTED_BYTES));
         } else if (manifestPath) {
-            return usage(BUILD_USAGE, "one manifest only (\"" + std::string(arg) + "\" is extra)");
+            return usage(BUILD_USAGE, "one manifest only (" + input::quoted(arg) + " is extra)");
         } else {
             manifestPath = std::string(arg);
         }
@@ -163,9 +167,16 @@ int buildCommand(Arguments args) {
     request.options.warn = [](const std::string& warning) {
         std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
     };
-    request.options.note = [](const std::string& note) {
-        std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
+    // Said once a session: a watch rebuilding the same picture says it again
+    // on no save. What follows the note's manifest line names the picture.
+    std::set<std::string> noted;
+    request.options.note = [&](const std::string& note) {
+        size_t line = note.find(':', request.manifestPath.size() + 1);
+        if (noted.insert(note.substr(line == std::string::npos ? 0 : line)).second)
+            std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
     };
+    PictureCache cache(PictureCache::userFolder());
+    request.options.cache = &cache;
     int status = FAULT;
     if (!watch) {
         buildOnce(request, &status);
@@ -189,7 +200,8 @@ int stampCommand(Arguments args) {
         return usage(STAMP_USAGE, args.empty() ? "stamp needs a file" : "stamp takes one file");
     std::string path = args[0];
     if (std::string_view(path).starts_with("-")) {
-        return usage(STAMP_USAGE, "unknown option " + path);
+        return usage(STAMP_USAGE,
+                     "unknown option " + input::escaped(path, input::MAX_QUOTED_BYTES));
     }
     try {
         book::stamp(path);

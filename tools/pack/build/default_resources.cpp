@@ -148,12 +148,12 @@ CursorImage cursorFromPicture(const png::Image& image, const std::string& path) 
     const Fixed fixed[] = {
         {POINTER_DARK, toOklab(0, 0, 0)},
         {POINTER_LIGHT, toOklab(255, 255, 255)},
-        {NORMAL_TEXT_COLOUR, toOklab(host::dacComponentTo8Bit(NORMAL_TEXT_RGB[0]),
-                                     host::dacComponentTo8Bit(NORMAL_TEXT_RGB[1]),
-                                     host::dacComponentTo8Bit(NORMAL_TEXT_RGB[2]))},
-        {MARKED_TEXT_COLOUR, toOklab(host::dacComponentTo8Bit(MARKED_TEXT_RGB[0]),
-                                     host::dacComponentTo8Bit(MARKED_TEXT_RGB[1]),
-                                     host::dacComponentTo8Bit(MARKED_TEXT_RGB[2]))},
+        {NORMAL_TEXT_COLOUR, toOklab(screen::dacComponentTo8Bit(NORMAL_TEXT_RGB[0]),
+                                     screen::dacComponentTo8Bit(NORMAL_TEXT_RGB[1]),
+                                     screen::dacComponentTo8Bit(NORMAL_TEXT_RGB[2]))},
+        {MARKED_TEXT_COLOUR, toOklab(screen::dacComponentTo8Bit(MARKED_TEXT_RGB[0]),
+                                     screen::dacComponentTo8Bit(MARKED_TEXT_RGB[1]),
+                                     screen::dacComponentTo8Bit(MARKED_TEXT_RGB[2]))},
     };
     CursorImage out{};
     for (size_t p = 0; p < out.size(); ++p) {

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "content/layout.h"
-#include "host/screen_image.h"
+#include "tools/screen/screen_image.h"
 
 namespace pack {
 
@@ -40,7 +40,7 @@ struct PagePalette {
     std::bitset<256> inUse;
 };
 
-// 8 bits to the DAC's 6, rounded; host::dacComponentTo8Bit goes back as the
+// 8 bits to the DAC's 6, rounded; screen::dacComponentTo8Bit goes back as the
 // screen shows it.
 constexpr uint8_t toDac(uint8_t v) {
     return static_cast<uint8_t>((v * 63 + 127) / 255);

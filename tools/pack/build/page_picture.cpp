@@ -44,12 +44,12 @@ void finishPalette(PagePalette& palette) {
     palette.colours[POINTER_DARK] = {0, 0, 0};
     palette.colours[POINTER_LIGHT] = {255, 255, 255};
     palette.inUse[POINTER_DARK] = palette.inUse[POINTER_LIGHT] = true;
-    palette.colours[NORMAL_TEXT_COLOUR] = {host::dacComponentTo8Bit(NORMAL_TEXT_RGB[0]),
-                                           host::dacComponentTo8Bit(NORMAL_TEXT_RGB[1]),
-                                           host::dacComponentTo8Bit(NORMAL_TEXT_RGB[2])};
-    palette.colours[MARKED_TEXT_COLOUR] = {host::dacComponentTo8Bit(MARKED_TEXT_RGB[0]),
-                                           host::dacComponentTo8Bit(MARKED_TEXT_RGB[1]),
-                                           host::dacComponentTo8Bit(MARKED_TEXT_RGB[2])};
+    palette.colours[NORMAL_TEXT_COLOUR] = {screen::dacComponentTo8Bit(NORMAL_TEXT_RGB[0]),
+                                           screen::dacComponentTo8Bit(NORMAL_TEXT_RGB[1]),
+                                           screen::dacComponentTo8Bit(NORMAL_TEXT_RGB[2])};
+    palette.colours[MARKED_TEXT_COLOUR] = {screen::dacComponentTo8Bit(MARKED_TEXT_RGB[0]),
+                                           screen::dacComponentTo8Bit(MARKED_TEXT_RGB[1]),
+                                           screen::dacComponentTo8Bit(MARKED_TEXT_RGB[2])};
 }
 
 // The indexed picture's own pixels, with reserved entries moved to free ones;

@@ -31,8 +31,9 @@ struct Candidate {
 };
 
 Oklab shownColour(const Rgb8& c) {
-    return toOklab(host::dacComponentTo8Bit(toDac(c.red)), host::dacComponentTo8Bit(toDac(c.green)),
-                   host::dacComponentTo8Bit(toDac(c.blue)));
+    return toOklab(screen::dacComponentTo8Bit(toDac(c.red)),
+                   screen::dacComponentTo8Bit(toDac(c.green)),
+                   screen::dacComponentTo8Bit(toDac(c.blue)));
 }
 
 uint8_t nearest(const std::vector<Candidate>& candidates, const Oklab& target) {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "host/screen_image.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/text_view.h"
+#include "tools/screen/screen_image.h"
 
 namespace inspect {
 namespace {
@@ -14,8 +14,8 @@ using Json = nlohmann::ordered_json;
 std::string hexColour(const book::Page& page, int index) {
     const uint8_t* entry = &page.palette[static_cast<size_t>(index) * 3];
     char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", host::dacComponentTo8Bit(entry[2]),
-                  host::dacComponentTo8Bit(entry[1]), host::dacComponentTo8Bit(entry[0]));
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", screen::dacComponentTo8Bit(entry[2]),
+                  screen::dacComponentTo8Bit(entry[1]), screen::dacComponentTo8Bit(entry[0]));
     return text;
 }
 

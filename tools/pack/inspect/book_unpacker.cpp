@@ -7,13 +7,13 @@
 #include <stdexcept>
 
 #include "content/layout.h"
-#include "host/screen_image.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/glyph_characters.h"
 #include "tools/pack/inspect/psf_writer.h"
 #include "tools/png/png_image.h"
+#include "tools/screen/screen_image.h"
 
 namespace inspect {
 namespace {
@@ -25,9 +25,9 @@ constexpr uint32_t PIECE_HEIGHT = 16;
 std::vector<png::Rgb> pngPalette(const book::Page& page) {
     std::vector<png::Rgb> out(256);
     for (size_t i = 0; i < 256; ++i) {
-        out[i] = {host::dacComponentTo8Bit(page.palette[i * 3 + 2]),
-                  host::dacComponentTo8Bit(page.palette[i * 3 + 1]),
-                  host::dacComponentTo8Bit(page.palette[i * 3 + 0])};
+        out[i] = {screen::dacComponentTo8Bit(page.palette[i * 3 + 2]),
+                  screen::dacComponentTo8Bit(page.palette[i * 3 + 1]),
+                  screen::dacComponentTo8Bit(page.palette[i * 3 + 0])};
     }
     return out;
 }

@@ -10,10 +10,10 @@
 #include "content/loaders.h"
 #include "content/page_model.h"
 #include "display/adapter.h"
-#include "host/snapshot.h"
 #include "platform/machine.h"
 #include "pointer/sprite.h"
 #include "render/text.h"
+#include "tools/screen/snapshot.h"
 
 namespace inspect {
 namespace {
@@ -85,7 +85,7 @@ RgbFrame ViewerPages::show(int n) {
     loadPage(n);
     showPage();
     // The screen as a folio snapshot takes it.
-    return RgbFrame{host::captureScreen(*machine_)};
+    return RgbFrame{screen::captureScreen(*machine_)};
 }
 
 }  // namespace inspect

@@ -9,7 +9,7 @@ namespace platform {
 class Machine;
 }
 
-namespace host {
+namespace screen {
 
 // The machine's screen as it looks now: 640 x 480 RGB, rows top first.
 std::vector<uint8_t> captureScreen(const platform::Machine& machine);
@@ -21,4 +21,4 @@ std::vector<uint8_t> captureScreen(const platform::Machine& machine);
 std::string writeSnapshot(const platform::Machine& machine, const std::string& path,
                           std::vector<std::string> inputs = {});
 
-}  // namespace host
+}  // namespace screen

@@ -1,14 +1,14 @@
-#include "host/snapshot.h"
+#include "tools/screen/snapshot.h"
 
 #include <filesystem>
 
 #include "content/layout.h"
 
-#include "host/screen_image.h"
 #include "platform/machine.h"
 #include "tools/png/png_image.h"
+#include "tools/screen/screen_image.h"
 
-namespace host {
+namespace screen {
 
 std::vector<uint8_t> captureScreen(const platform::Machine& machine) {
     std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
@@ -50,4 +50,4 @@ std::string writeSnapshot(const platform::Machine& machine, const std::string& p
     return {};
 }
 
-}  // namespace host
+}  // namespace screen

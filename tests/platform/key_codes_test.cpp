@@ -1,8 +1,8 @@
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace platform {
 namespace {
 
 // Key words as the PC keyboard's BIOS stores them (scan code << 8 | character).
@@ -126,4 +126,4 @@ TEST(KeyCodes, ScriptNamesOfKeyWords) {
     EXPECT_EQ(nameForKeyWord(0x1E01), std::nullopt) << "Ctrl+A";
 }
 
-}  // namespace host
+}  // namespace platform

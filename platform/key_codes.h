@@ -1,6 +1,6 @@
 // The BIOS key words (scan code << 8 | character) that the keys of a PC
 // keyboard with the US layout put into the keyboard buffer. Shared by the
-// script's "key" command and the window's keyboard.
+// script's "key" command, the window's keyboard and the web page's keys.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace platform {
 
 constexpr uint16_t ESCAPE_KEY = 0x011B;
 
@@ -70,4 +70,4 @@ uint16_t keyWordForExtendedKey(ExtendedKey key, Modifiers modifiers);
 // code. The plain key word when neither is held.
 std::optional<uint16_t> keyWordWithModifiers(char unshifted, Modifiers modifiers);
 
-}  // namespace host
+}  // namespace platform

@@ -1,9 +1,9 @@
-#include "host/key_codes.h"
+#include "platform/key_codes.h"
 
 #include <array>
 #include <cctype>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::optional<uint16_t> keyWordWithModifiers(char c, Modifiers modifiers) {
     return plain;
 }
 
-}  // namespace host
+}  // namespace platform

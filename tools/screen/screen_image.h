@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace screen {
 
 constexpr int SCREEN_PIXELS_WIDE = 640;
 constexpr int SCREEN_PIXELS_HIGH = 480;
@@ -30,4 +30,4 @@ void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* d
 void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,
                          uint32_t* pixels, int firstRow = 0, int endRow = SCREEN_PIXELS_HIGH);
 
-}  // namespace host
+}  // namespace screen

@@ -1,10 +1,10 @@
-#include "host/screen_image.h"
+#include "tools/screen/screen_image.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace host {
+namespace screen {
 namespace {
 
 TEST(ScreenImage, EverySixBitLevelSpansTheEightBitRange) {
@@ -105,4 +105,4 @@ TEST(ScreenImage, OtherModesAreBlack) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace screen

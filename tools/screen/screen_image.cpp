@@ -1,10 +1,10 @@
-#include "host/screen_image.h"
+#include "tools/screen/screen_image.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-namespace host {
+namespace screen {
 
 void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac, uint8_t* rgb) {
     if (mode != PICTURE_MODE) {
@@ -39,4 +39,4 @@ void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint
     }
 }
 
-}  // namespace host
+}  // namespace screen
