@@ -109,8 +109,7 @@ void waitForTickOrKey(Machine::State& m) {
         if (!idle) {
             {
                 std::lock_guard lock(p.mutex);
-                p.idle = true;
-                ++p.idleEntries;
+                markIdle(p, true);
             }
             p.idleOrEnd.notify_all();
             idle = true;
@@ -124,7 +123,7 @@ void waitForTickOrKey(Machine::State& m) {
     noteWaitEnd(m, ticksBefore);
     if (idle) {
         std::lock_guard lock(p.mutex);
-        p.idle = false;
+        markIdle(p, false);
     }
 }
 

@@ -220,6 +220,19 @@ uint64_t Machine::displayGeneration() const {
     return platform::displayGeneration(state_->video);
 }
 
+ScreenChanges Machine::takeScreenChanges() {
+    return platform::takeScreenChanges(*state_);
+}
+
+bool Machine::ticksDeferred() const {
+    return state_->deferral.lastGridNs.load(std::memory_order_acquire) != 0;
+}
+
+void Machine::onTicksResumed(void (*wake)(void* context), void* context) {
+    state_->deferral.resumedContext.store(context, std::memory_order_relaxed);
+    state_->deferral.resumed.store(wake, std::memory_order_release);
+}
+
 uint64_t Machine::windowMoves() const {
     return state_->video.windowMoves.load(std::memory_order_relaxed);
 }

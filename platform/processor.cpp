@@ -100,6 +100,7 @@ void runTickInterrupt(Machine::State& m) {
         tickInterrupt = 0;
     }
     noteTickEnd(m);
+    m.processor.ticksRun.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace platform

@@ -50,6 +50,11 @@ struct Processor {
     // Ticks that reached the handler: written by the tick interrupt, read by
     // the host.
     std::atomic<uint64_t> ticksDelivered{0};
+    // Ticks whose handler has finished (a release after its drawing), and
+    // the idle waits: odd while the processor waits in the keyboard-status
+    // service. For the host's account of screen changes.
+    std::atomic<uint64_t> ticksRun{0};
+    std::atomic<uint64_t> waitSequence{0};
     // Set by the destructor: the next service call unwinds the program.
     std::atomic<bool> switchedOff{false};
     // Cooperative ticks, real clock: when the next tick is due (monotonic
@@ -85,6 +90,15 @@ void enterDosService(Processor& processor, uint8_t function);
 // Runs the program on the calling thread, which is the processor meanwhile;
 // its status, or -1 when switched off.
 int runProgram(Program program);
+// The processor begins or ends its idle wait (with the mutex held).
+inline void markIdle(Processor& processor, bool idle) {
+    processor.idle = idle;
+    processor.waitSequence.fetch_add(1, std::memory_order_release);
+    if (idle) {
+        ++processor.idleEntries;
+    }
+}
+
 // Records the end and wakes the host's waits.
 void recordEnd(Processor& processor, int status);
 // The tick interrupt: runs the handler at the INT 1Ch vector to completion.

@@ -156,8 +156,7 @@ void waitForTickOrKey(Machine::State& m) {
             if (tick) {
                 --p.ticksAsked;
             } else {
-                p.idle = true;
-                ++p.idleEntries;
+                markIdle(p, true);
             }
         }
         if (!tick) {
@@ -174,7 +173,7 @@ void waitForTickOrKey(Machine::State& m) {
             }
             {
                 std::lock_guard lock(p.mutex);
-                p.idle = false;
+                markIdle(p, false);
             }
             // Woken by runTicks: the tick it asked for, unless a key came
             // first (the key answers now, the tick waits for the next wait).

@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/processor.h"
+#include "platform/screen_account.h"
 #include "platform/tick_back_end.h"
 #include "platform/tick_deferral.h"
 #include "platform/tick_signal.h"
@@ -46,6 +47,7 @@ struct Machine::State {
     Heap heap;
     Processor processor;
     TickDeferral deferral;
+    ScreenAccount screen;
 };
 
 // The machine in existence: set by the Machine's constructor, cleared by its

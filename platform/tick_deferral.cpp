@@ -147,6 +147,7 @@ int64_t catchUp(Machine::State& m) {
     const int64_t counted = due > FULL_CATCH_UP_TICKS ? due - FULL_CATCH_UP_TICKS : 0;
     const uint64_t times = static_cast<uint64_t>(counted);
     m.processor.ticksDelivered.fetch_add(times, RELAXED);
+    m.processor.ticksRun.fetch_add(times, std::memory_order_release);
     m.mouse.statusAnswers.fetch_add(times * d.lastTick.answers, RELAXED);
     m.pic.endOfInterrupts.fetch_add(times * d.lastTick.endOfInterrupts, RELAXED);
     m.trace.repeat(d.segment, d.segmentLength, times);
@@ -159,6 +160,9 @@ int64_t catchUp(Machine::State& m) {
     }
     m.mouse.repeatingLastAnswer.store(false, RELAXED);
     endDeferral(d);
+    if (auto* wake = d.resumed.load(std::memory_order_acquire)) {
+        wake(d.resumedContext.load(RELAXED));
+    }
     return lastGrid + (due + 1) * period;
 }
 

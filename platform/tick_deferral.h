@@ -54,6 +54,9 @@ struct TickDeferral {
     // The counters when the deferral began, and what one tick adds to them.
     std::atomic<uint64_t> baseTicks{0}, baseAnswers{0}, baseEndOfInterrupts{0};
     std::atomic<uint64_t> answersPerTick{0}, endOfInterruptsPerTick{0};
+    // Told when the ticks are taken up again (Machine::onTicksResumed).
+    std::atomic<void (*)(void*)> resumed{nullptr};
+    std::atomic<void*> resumedContext{nullptr};
     // The trace records of one still tick and then of the main flow up to
     // the wait: what every tick counted adds to the trace (the processor's).
     TraceRecord segment[Trace::MAX_REPEATED];

@@ -45,6 +45,10 @@ struct VideoAdapter {
     // window. Bumped by the BIOS, read by a host that looks at display memory
     // only when it may have changed.
     std::atomic<uint64_t> windowMoves{0};
+    // Window positions selected since the host last looked, a bit each (all
+    // after a mode set, which clears them): set by the BIOS, taken by the
+    // host's account of screen changes (screen_account.h).
+    std::atomic<uint8_t> positionsSelected{0};
 };
 
 // Debug and sanitizer builds keep all of programView but the window in force

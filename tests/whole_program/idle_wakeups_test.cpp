@@ -17,27 +17,6 @@
 
 namespace {
 
-// Voluntary context switches (each one a sleep) of every thread, by name; the
-// process's first thread as "main" (a sanitizer's own threads share its name).
-std::map<std::string, long> sleepsPerThread(pid_t pid) {
-    std::map<std::string, long> sleeps;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        if (task.path().filename() == std::to_string(pid)) {
-            name = "main";
-        }
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
-                sleeps[name] += std::stol(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return sleeps;
-}
-
 TEST(IdleWakeups, AnIdleViewerWakesNoThread) {
     constexpr int TICKS = 64;
     constexpr auto TICK = std::chrono::microseconds(31241);
@@ -47,9 +26,9 @@ TEST(IdleWakeups, AnIdleViewerWakesNoThread) {
     folio_process::Child child({"--headless", "--trace", trace, work}, work);
     ASSERT_TRUE(folio_process::waitForLine(trace, "DOS 0B"));
     std::this_thread::sleep_for(4 * TICK);  // two ticks at rest, and the wait
-    std::map<std::string, long> before = sleepsPerThread(child.pid());
+    std::map<std::string, long> before = folio_process::sleepsPerThread(child.pid());
     std::this_thread::sleep_for(TICKS * TICK);
-    std::map<std::string, long> after = sleepsPerThread(child.pid());
+    std::map<std::string, long> after = folio_process::sleepsPerThread(child.pid());
     child.signal(SIGTERM);
     EXPECT_EQ(child.wait().status, 128 + SIGTERM);
 

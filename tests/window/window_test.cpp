@@ -197,6 +197,23 @@ TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
     expectViewersShutdown();
 }
 
+// A window whose viewer rests sleeps until an event: neither the window's
+// thread nor the processor wakes while nothing moves.
+TEST_F(WindowTest, AnIdleWindowWakesNoThread) {
+    auto child = start({"--scale", "1"});
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+    waitTicks(4);  // two ticks at rest, and the wait
+    std::map<std::string, long> before = folio_process::sleepsPerThread(child->pid());
+    waitTicks(64);
+    std::map<std::string, long> after = folio_process::sleepsPerThread(child->pid());
+    for (const char* idle : {"main", "processor"}) {
+        EXPECT_LE(after[idle] - before[idle], 1) << idle << " woke during 64 ticks";
+    }
+    x_session::run("xdotool key Escape");
+    EXPECT_EQ(child->wait().status, 0);
+}
+
 // PrintScreen saves what a snapshot would show and leaves the viewer
 // running; a second shot in the same second keeps the first. A recording
 // keeps each shot as a snapshot, which its replay writes again.
