@@ -27,8 +27,6 @@
 
   // The running viewer's module; null between runs.
   let viewer = null;
-  let drawnHint = -1;
-  const drawnPixels = new Uint8Array(WIDTH * HEIGHT);
   let scale = 1;
 
   // For tests and figures: when the first page reached the canvas (ms since
@@ -83,7 +81,6 @@
     }
     const pixels = heap.subarray(screen + SCREEN_PIXELS_OFFSET,
                                  screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
-    drawnPixels.set(pixels);
     for (let i = 0; i < pixels.length; i++) imagePixels[i] = palette[pixels[i]];
     context.putImageData(image, 0, 0);
     window.folioPage.frames++;
@@ -94,38 +91,24 @@
     }
   }
 
-  // The viewer is about to wait: the screen may have changed since it last
-  // did. Drawn at the browser's next refresh, only when it may have.
+  // The viewer is about to wait: the machine's account says whether the
+  // screen may have changed since the last wait. Drawn at the browser's next
+  // refresh, only when it may have; with nothing changing (the viewer at
+  // rest, its ticks deferred) the page does nothing until an event.
   let frameRequested = false;
-  function onViewerWait() {
+  function requestFrame() {
     if (frameRequested || viewer === null) return;
-    if (viewer._folio_screen_hint() !== drawnHint) {
-      frameRequested = true;
-      requestAnimationFrame(refresh);
-    }
+    frameRequested = true;
+    requestAnimationFrame(refresh);
+  }
+
+  function onViewerWait() {
+    if (viewer !== null && viewer._folio_screen_changes() !== 0) requestFrame();
   }
 
   function refresh() {
     frameRequested = false;
-    if (viewer === null) return;
-    drawnHint = viewer._folio_screen_hint();
-    draw();
-  }
-
-  // Display memory written through a window that has not moved since the
-  // last frame gives no hint: once a second the pixels themselves are compared.
-  function lookAgain() {
-    if (viewer === null || frameRequested) return;
-    const screen = viewer._folio_copy_screen();
-    const pixels = viewer.HEAPU8.subarray(screen + SCREEN_PIXELS_OFFSET,
-                                          screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
-    for (let i = 0; i < pixels.length; i++) {
-      if (pixels[i] !== drawnPixels[i]) {
-        frameRequested = true;
-        requestAnimationFrame(refresh);
-        return;
-      }
-    }
+    if (viewer !== null) draw();
   }
 
   function pointerAt(event) {
@@ -139,12 +122,14 @@
     if (viewer === null) return;
     event.preventDefault();
     const [x, y] = pointerAt(event);
-    viewer._folio_move_mouse(x, y);
+    let deferred = viewer._folio_move_mouse(x, y);
     if (event.type === "pointerdown") canvas.setPointerCapture(event.pointerId);
     // Touch and pen down count as the left button, like the mouse's.
     const left = event.type === "pointerup" || event.type === "pointercancel"
       ? 0 : (event.buttons & 1);
-    viewer._folio_set_buttons(left | (event.buttons & 2));
+    deferred |= viewer._folio_set_buttons(left | (event.buttons & 2));
+    // A viewer at rest waits with no deadline: the input ends its wait.
+    if (deferred) viewer.wakeViewer?.();
   }
 
   function onKey(event) {
@@ -189,7 +174,6 @@
     message.style.display = "none";
     canvas.style.display = "block";
     window.folioPage.ended = null;
-    drawnHint = -1;
     drawBlack();
     const module = await createViewer({
       wasmBinary: code,
@@ -213,7 +197,10 @@
     }
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
     addEventListener("keydown", onKey);
-    setInterval(lookAgain, 1000);
+    // A refresh asked for while the tab was hidden comes when it is shown.
+    document.addEventListener("visibilitychange", () => {
+      if (!document.hidden) requestFrame();
+    });
     const parts = window.folioParts;
     const bookTime = parts.bookTime;
     const [loader, code, book] = await Promise.all(
