@@ -30,11 +30,11 @@
   let scale = 1;
 
   // For tests and figures: when the first page reached the canvas (ms since
-  // navigation), frames drawn, how the last run ended, and the mouse
-  // driver's answers to the viewer's polls so far (one a tick; null
-  // between runs).
+  // navigation), frames drawn, the viewer's waits on the page, how the last
+  // run ended, and the mouse driver's answers to the viewer's polls so far
+  // (one a tick, counted on while the viewer rests; null between runs).
   window.folioPage = {
-    firstFrameMs: null, ended: null, frames: 0,
+    firstFrameMs: null, ended: null, frames: 0, waits: 0,
     get mousePolls() { return viewer === null ? null : viewer._folio_mouse_polls(); },
   };
 
@@ -103,6 +103,7 @@
   }
 
   function onViewerWait() {
+    window.folioPage.waits++;
     if (viewer !== null && viewer._folio_screen_changes() !== 0) requestFrame();
   }
 

@@ -195,6 +195,21 @@ test("a held press, a tap and a pen each follow a link", async () => {
   await waitForScreen(render(third.shows), "after the pen");
 });
 
+test("at rest the page does nothing until the pointer moves", async () => {
+  await openPage(join(work, "book.html"));
+  await waitForScreen(render(0), "page 0");
+  await mousePolls(4);  // two ticks at rest: the viewer defers the rest
+  const waits = await page.evaluate("window.folioPage.waits");
+  const frames = await page.evaluate("window.folioPage.frames");
+  await mousePolls(64);
+  assert.equal(await page.evaluate("window.folioPage.waits"), waits,
+    "no wait of the viewer ended during 64 ticks at rest");
+  assert.equal(await page.evaluate("window.folioPage.frames"), frames, "and nothing was drawn");
+  const first = hotspots[0][0];
+  await heldPress(...centre(first.rect));
+  await waitForScreen(render(first.shows), "the link followed after the rest");
+});
+
 test("the hand shows over a hotspot as in the window", async () => {
   const [x, y] = centre(hotspots[0][0].rect);
   const script = join(work, "hand.script");
