@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 
-#include "app/navigation.h"
 #include "pointer/pointer_state.h"
 #include "tools/pack/inspect/click_paths.h"
 #include "tools/pack/inspect/text_view.h"

@@ -1,9 +1,11 @@
 #include "tools/pack/inspect/contrast_lint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "content/layout.h"
@@ -17,13 +19,23 @@ constexpr int GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
 constexpr int GRID_ROWS = SCREEN_HEIGHT / GLYPH_HEIGHT;
 constexpr uint8_t SPACE = 32, MARKER = 64, LINE_BREAK = 13, SKIPPED = 10;
 
-double linear(uint8_t component) {
-    double c = component / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// sRGB's 8-bit components as linear light.
+const std::array<double, 256>& linearLight() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            double c = v / 255.0;
+            t[static_cast<size_t>(v)] =
+                c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table;
 }
 
 double luminance(const uint8_t* rgb) {
-    return 0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2]);
+    const std::array<double, 256>& linear = linearLight();
+    return 0.2126 * linear[rgb[0]] + 0.7152 * linear[rgb[1]] + 0.0722 * linear[rgb[2]];
 }
 
 double ratioOf(double a, double b) {
