@@ -171,9 +171,10 @@ bool wakeProcessor(Machine::State& m, bool always) {
 
 }  // namespace
 
+// Sequentially consistent stores, as the deferral's look at them.
 bool Machine::moveMouse(int x, int y) {
-    state_->mouse.hostX.store(x, std::memory_order_relaxed);
-    state_->mouse.hostY.store(y, std::memory_order_relaxed);
+    state_->mouse.hostX.store(x);
+    state_->mouse.hostY.store(y);
     return wakeProcessor(*state_, false);
 }
 
@@ -231,10 +232,6 @@ bool Machine::ticksDeferred() const {
 void Machine::onTicksResumed(void (*wake)(void* context), void* context) {
     state_->deferral.resumedContext.store(context, std::memory_order_relaxed);
     state_->deferral.resumed.store(wake, std::memory_order_release);
-}
-
-uint64_t Machine::windowMoves() const {
-    return state_->video.windowMoves.load(std::memory_order_relaxed);
 }
 
 std::string Machine::standardOutput() const {

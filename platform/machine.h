@@ -177,11 +177,6 @@ class Machine {
     // does wakes here. nullptr: none. From the host's thread, at any time.
     void onTicksResumed(void (*wake)(void* context), void* context);
 
-    // How often the program has moved the display window. It draws through
-    // the window, and moves it before it does: a change hints that display
-    // memory may have changed.
-    uint64_t windowMoves() const;
-
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;
     std::vector<std::string> traceLines() const;

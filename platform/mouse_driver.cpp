@@ -42,19 +42,21 @@ uint8_t mouseInputs(uint16_t function) {
 
 }  // namespace
 
+// Sequentially consistent: a processor deferring its ticks sees the change
+// or is woken for it (beginDeferral).
 void setButtons(MouseDriver& mouse, uint16_t mask) {
-    const uint16_t before = mouse.buttons.exchange(mask, std::memory_order_relaxed);
+    const uint16_t before = mouse.buttons.exchange(mask);
     const uint16_t pressed = mask & static_cast<uint16_t>(~before);
     if (pressed != 0) {
-        mouse.pressLatch.fetch_or(pressed, std::memory_order_relaxed);
+        mouse.pressLatch.fetch_or(pressed);
     }
 }
 
+// Sequentially consistent, as the host's stores: see beginDeferral.
 bool mouseAtRest(const MouseDriver& mouse) {
-    const uint16_t buttons = mouse.buttons.load(std::memory_order_relaxed) |
-                             mouse.pressLatch.load(std::memory_order_relaxed);
-    const uint16_t x = clamped(mouse.hostX.load(std::memory_order_relaxed), mouse.minX, mouse.maxX);
-    const uint16_t y = clamped(mouse.hostY.load(std::memory_order_relaxed), mouse.minY, mouse.maxY);
+    const uint16_t buttons = mouse.buttons.load() | mouse.pressLatch.load();
+    const uint16_t x = clamped(mouse.hostX.load(), mouse.minX, mouse.maxX);
+    const uint16_t y = clamped(mouse.hostY.load(), mouse.minY, mouse.maxY);
     return mouse.lastAnswer.load(std::memory_order_relaxed) == packedAnswer(buttons, x, y) &&
            buttons == 0;
 }

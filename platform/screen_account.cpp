@@ -16,12 +16,11 @@ ScreenChanges takeScreenChanges(Machine::State& m) {
     const uint8_t inForce =
         static_cast<uint8_t>(1u << m.video.windowPosition.load(std::memory_order_acquire));
 
-    // Waiting in the keyboard-status service, no tick running.
+    // Waiting in the keyboard-status service, no tick running: whatever ran
+    // since the last look selected the positions it drew through.
     const bool quiet = waitSequence % 2 == 1 && ticksStarted == ticksRun;
-    const bool ranSince = !account.looked || !quiet || !account.quiet ||
-                          waitSequence != account.waitSequence || ticksRun != account.ticksRun;
     positions |= account.stillBeingWritten;
-    if (ranSince) {
+    if (!account.looked || !quiet) {
         positions |= inForce;
     }
     ScreenChanges changes;
@@ -30,9 +29,6 @@ ScreenChanges takeScreenChanges(Machine::State& m) {
 
     account.looked = true;
     account.generation = generation;
-    account.waitSequence = waitSequence;
-    account.ticksRun = ticksRun;
-    account.quiet = quiet;
     account.stillBeingWritten = quiet ? 0 : inForce;
     return changes;
 }

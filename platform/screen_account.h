@@ -7,8 +7,8 @@
 // The program draws only through the window and selects a position before
 // it draws there; a position selected earlier may still be written while
 // the processor runs (the main flow outside its idle wait, or a tick), so
-// the position in force counts as written at every look that finds the
-// processor running or finds it has run since the look before.
+// the position in force counts as written at a look that finds the
+// processor running, and at the look after it.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +21,6 @@ struct ScreenAccount {
     // What the host saw when it last looked: the host only (one host looks).
     bool looked = false;
     uint64_t generation = 0;
-    uint64_t waitSequence = 0;
-    uint64_t ticksRun = 0;
-    bool quiet = false;
     // The position in force at that look, when the processor was running.
     uint8_t stillBeingWritten = 0;
 };

@@ -1,5 +1,7 @@
 #include "platform/tick_deferral.h"
 
+#include <thread>
+
 #include "platform/monotonic_clock.h"
 #include "platform/state.h"
 
@@ -7,21 +9,24 @@ namespace platform {
 namespace {
 
 constexpr auto RELAXED = std::memory_order_relaxed;
+constexpr auto RELEASE = std::memory_order_release;
+constexpr auto ACQUIRE = std::memory_order_acquire;
 constexpr int BX_SHIFT = 32;
 
-// The host's view changes under the sequence count: odd while it does.
+// The host's view changes under the sequence count: odd while it does. The
+// changes are release stores, so a host that reads one (an acquire) reads
+// the odd count after it, and tries again.
 template <typename Change>
 void publish(TickDeferral& d, Change change) {
     d.sequence.store(d.sequence.load(RELAXED) + 1, RELAXED);
-    std::atomic_thread_fence(std::memory_order_release);
     change();
-    d.sequence.store(d.sequence.load(RELAXED) + 1, std::memory_order_release);
+    d.sequence.store(d.sequence.load(RELAXED) + 1, RELEASE);
 }
 
 void endDeferral(TickDeferral& d) {
     publish(d, [&] {
-        d.lastGridNs.store(0, RELAXED);
-        d.wokenAtNs.store(0, RELAXED);
+        d.lastGridNs.store(0, RELEASE);
+        d.wokenAtNs.store(0, RELEASE);
     });
 }
 
@@ -33,21 +38,21 @@ uint64_t seen(const Machine::State& m, const std::atomic<uint64_t>& counter,
               const std::atomic<uint64_t> TickDeferral::*perTick) {
     const TickDeferral& d = m.deferral;
     for (;;) {
-        const uint64_t sequence = d.sequence.load(std::memory_order_acquire);
+        const uint64_t sequence = d.sequence.load(ACQUIRE);
         if (sequence % 2 != 0) {
-            continue;  // the processor is changing it: a few stores
+            std::this_thread::yield();  // the processor is changing it: a few stores
+            continue;
         }
-        const int64_t lastGrid = d.lastGridNs.load(RELAXED);
+        const int64_t lastGrid = d.lastGridNs.load(ACQUIRE);
         uint64_t value = counter.load(RELAXED);
         if (lastGrid != 0) {
-            const int64_t woken = d.wokenAtNs.load(RELAXED);
+            const int64_t woken = d.wokenAtNs.load(ACQUIRE);
             const int64_t until = woken != 0 ? woken : monotonicNs();
             const int64_t ticks =
-                until > lastGrid ? (until - lastGrid) / d.periodNs.load(RELAXED) : 0;
-            const uint64_t each = perTick == nullptr ? 1 : (d.*perTick).load(RELAXED);
-            value = (d.*base).load(RELAXED) + static_cast<uint64_t>(ticks) * each;
+                until > lastGrid ? (until - lastGrid) / d.periodNs.load(ACQUIRE) : 0;
+            const uint64_t each = perTick == nullptr ? 1 : (d.*perTick).load(ACQUIRE);
+            value = (d.*base).load(ACQUIRE) + static_cast<uint64_t>(ticks) * each;
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
         if (d.sequence.load(RELAXED) == sequence) {
             return value;
         }
@@ -107,19 +112,19 @@ bool beginDeferral(Machine::State& m, int64_t lastGridNs, int64_t periodNs) {
         d.segmentTickLength = d.lastTick.traceEnd - d.lastTick.traceStart;
     }
     publish(d, [&] {
-        d.wokenAtNs.store(0, RELAXED);
-        d.periodNs.store(periodNs, RELAXED);
-        d.baseTicks.store(p.ticksDelivered.load(RELAXED), RELAXED);
-        d.baseAnswers.store(m.mouse.statusAnswers.load(RELAXED), RELAXED);
-        d.baseEndOfInterrupts.store(m.pic.endOfInterrupts.load(RELAXED), RELAXED);
-        d.answersPerTick.store(d.lastTick.answers, RELAXED);
-        d.endOfInterruptsPerTick.store(d.lastTick.endOfInterrupts, RELAXED);
-        d.lastGridNs.store(lastGridNs, RELAXED);
+        d.wokenAtNs.store(0, RELEASE);
+        d.periodNs.store(periodNs, RELEASE);
+        d.baseTicks.store(p.ticksDelivered.load(RELAXED), RELEASE);
+        d.baseAnswers.store(m.mouse.statusAnswers.load(RELAXED), RELEASE);
+        d.baseEndOfInterrupts.store(m.pic.endOfInterrupts.load(RELAXED), RELEASE);
+        d.answersPerTick.store(d.lastTick.answers, RELEASE);
+        d.endOfInterruptsPerTick.store(d.lastTick.endOfInterrupts, RELEASE);
+        d.lastGridNs.store(lastGridNs, std::memory_order_seq_cst);
     });
-    // Input put in place before this fence is seen below; input after it sees
-    // the deferral and wakes the processor (wakeFromDeferral fences too).
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m.keyboard.count.load(RELAXED) > 0 || !mouseAtRest(m.mouse) ||
+    // Sequentially consistent, as the host's input and its look at the
+    // deferral (wakeFromDeferral): input put in place before the deferral is
+    // seen here, input after it sees the deferral and wakes the processor.
+    if (m.keyboard.count.load(std::memory_order_seq_cst) > 0 || !mouseAtRest(m.mouse) ||
         p.switchedOff.load(RELAXED)) {
         endDeferral(d);
         return false;
@@ -130,7 +135,7 @@ bool beginDeferral(Machine::State& m, int64_t lastGridNs, int64_t periodNs) {
 // A wake that came as a deferral ended is stale: only a deferral's counts.
 bool deferralWoken(const Machine::State& m) {
     const TickDeferral& d = m.deferral;
-    return (d.lastGridNs.load(RELAXED) != 0 && d.wokenAtNs.load(std::memory_order_acquire) != 0) ||
+    return (d.lastGridNs.load(ACQUIRE) != 0 && d.wokenAtNs.load(ACQUIRE) != 0) ||
            m.processor.switchedOff.load(RELAXED);
 }
 
@@ -167,9 +172,8 @@ int64_t catchUp(Machine::State& m) {
 }
 
 bool wakeFromDeferral(Machine::State& m) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     TickDeferral& d = m.deferral;
-    if (d.lastGridNs.load(RELAXED) == 0) {
+    if (d.lastGridNs.load(std::memory_order_seq_cst) == 0) {
         return false;
     }
     int64_t none = 0;

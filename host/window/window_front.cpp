@@ -193,8 +193,10 @@ class Window {
     Clock::time_point nextCheck_;
     // The last check found the machine resting and nothing new to show.
     bool resting_ = false;
-    // Events were taken since the last check: the next ones wait for it.
+    // Events were taken since the last check, or before it: the next ones
+    // wait for the check (a moving pointer sends one a millisecond or more).
     bool eventsTaken_ = false;
+    bool eventsBefore_ = false;
     std::optional<std::pair<int, int>> motion_;
 };
 
@@ -491,9 +493,7 @@ void Window::takeEvents() {
         // Rounded up: a wait of 0 would spin until the check is due.
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck_ - Clock::now());
         int waitMs = std::max(0, static_cast<int>(wait.count()));
-        if (eventsTaken_) {
-            // A moving pointer sends an event per millisecond or more: the
-            // ones after the first batch wait for the check.
+        if (eventsTaken_ || eventsBefore_) {
             SDL_Delay(static_cast<uint32_t>(waitMs));
             taken = SDL_PollEvent(&event) != 0;
         } else {
@@ -565,6 +565,7 @@ int Window::run() {
             continue;
         }
         nextCheck_ = now + CHECK_INTERVAL;
+        eventsBefore_ = eventsTaken_;
         eventsTaken_ = false;
         if (running_) {
             if (std::optional<int> end = followMachine()) {

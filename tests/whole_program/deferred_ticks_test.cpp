@@ -15,13 +15,19 @@
 #include <regex>
 #include <thread>
 
+#include "app/navigation.h"
 #include "folio_process.h"
+#include "platform/tick_deferral.h"
 #include "test_books.h"
 #include "trace_order.h"
 
 namespace {
 
 using namespace trace_order;
+
+// The machine runs in full as many ticks as the viewer's hold-off needs to
+// run out, and one more: the ticks before them change nothing.
+static_assert(platform::FULL_CATCH_UP_TICKS == HOLD_OFF_TICKS + 1);
 
 // The tick's lines: the handler's poll and its end of interrupt.
 bool isTickLine(const std::string& line) {
