@@ -73,10 +73,10 @@ void noteWaitEnd(Machine::State& m, uint64_t ticksBefore);
 // At the start of a wait for a tick or key: whether the machine may be at
 // the fixed point (cheap; beginDeferral looks again).
 bool mayDefer(const Machine::State& m);
-// Then, signals blocked: publishes a
-// deferral from the grid tick lastGridNs when the machine is at the fixed
-// point, and says whether it did. The caller has stopped its tick source
-// and starts it again when this says no.
+// Then, with no tick able to come in between (signals blocked, or none
+// delivered meanwhile): publishes a deferral from the grid tick lastGridNs
+// when the machine is at the fixed point, and says whether it did. The
+// caller has stopped its tick source and starts it again when this says no.
 bool beginDeferral(Machine::State& m, int64_t lastGridNs, int64_t periodNs);
 // A deferral's input has come (or the machine is switched off).
 bool deferralWoken(const Machine::State& m);
