@@ -7,6 +7,7 @@
 #include "app/main_routine.h"
 #include "app/viewer_state.h"
 #include "content/layout.h"
+#include "content/page_place.h"
 #include "host/page_place.h"
 #include "host/startup_cause.h"
 #include "platform/key_codes.h"
@@ -72,7 +73,7 @@ bool Session::replay(const Place& place) {
         return true;  // the new book fails at start-up: that run says why
     }
     runScript(place.input, *machine_, {}, &recorder_);
-    if (pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
+    if (pages::pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
         return false;
     }
     if (settings_.clock == platform::Clock::real) {
@@ -165,7 +166,7 @@ int Session::finishRun() {
         }
     } else if (options_.watch) {
         // A book that fails at start-up leaves the place as it was.
-        std::optional<int> page = pageAt(pageOffsets_, machine_->lastFileSeek());
+        std::optional<int> page = pages::pageAt(pageOffsets_, machine_->lastFileSeek());
         Place place{{}, page.value_or(0)};
         for (const Command& command : recorder_.script(machine_->mouseStatusAnswers()).commands) {
             if (command.kind != Command::Kind::key && command.kind != Command::Kind::snapshot) {

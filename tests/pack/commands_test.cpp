@@ -228,17 +228,28 @@ TEST_F(Commands, StampGivesAFileTheBooksTimeAndNamesAMissingOne) {
     EXPECT_EQ(modified(copy), expectedDataTime);
     EXPECT_EQ(contents(copy), "any bytes");
 
+    // A folder names its book "data", as the viewer takes it.
+    dir_.write(DATA_FILE_NAME, "a book");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(stampCommand, {dir_.path().string()}), 0);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout().rfind("stamped " + dir_.file(DATA_FILE_NAME), 0),
+        0u);
+    EXPECT_EQ(modified(dir_.file(DATA_FILE_NAME)), expectedDataTime);
+    std::filesystem::remove(dir_.file(DATA_FILE_NAME));
+
     const struct {
         std::string path;
+        std::string named;  // the file the message names
         const char* says;
-    } refused[] = {{dir_.file("absent"), "no such file"},
-                   {dir_.path(), "a folder, not a book file"},
-                   {"/dev/null", "not a regular file"}};
+    } refused[] = {{dir_.file("absent"), dir_.file("absent"), "no such file"},
+                   {dir_.path().string(), dir_.file(DATA_FILE_NAME), "no such file"},
+                   {"/dev/null", "/dev/null", "not a regular file"}};
     for (const auto& r : refused) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(run(stampCommand, {r.path}), 1);
         std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(r.path + ": " + r.says), std::string::npos) << said;
+        EXPECT_EQ(said.rfind("folio-pack: " + r.named + ": " + r.says, 0), 0u) << said;
     }
 }
 

@@ -19,7 +19,8 @@ constexpr const char USAGE[] =
     "  sheet DATA -o FILE.png                  draw all pages small on one picture\n"
     "  graph DATA                              the pages and their links, as Graphviz DOT\n"
     "  unpack DATA -o DIR [--plain]            take a book apart into a manifest\n"
-    "  web DATA -o FILE.html [--title TITLE]   the book in one web page that runs the viewer\n"
+    "  web DATA -o FILE.html [--title TITLE] [--description TEXT] [--as-is]\n"
+    "                                          the book in one web page that runs the viewer\n"
     "  -h, --help                              this help; COMMAND --help says more\n"
     "  -V, --version                           the version\n";
 

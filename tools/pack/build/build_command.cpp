@@ -20,8 +20,10 @@
 #include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/build/picture_cache.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
+#include "tools/pack/messages.h"
 
 namespace pack {
 namespace {
@@ -51,8 +53,8 @@ int usage(const char* text, const std::string& mistake) {
     return USAGE_MISTAKE;
 }
 
-int fault(const char* command, const std::string& what) {
-    std::fprintf(stderr, "folio-pack %s: %s\n", command, what.c_str());
+int fault(const std::exception& e) {
+    sayError(describe(e));
     return FAULT;
 }
 
@@ -102,7 +104,10 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
         inputs = manifest.inputs();
         std::string output = outputFor(request, manifest);
         // Before the pictures are read, so that a wrong -o costs no build.
-        output::checkTarget(output, inputs);
+        checkOutputPlace(output, inputs, "",
+                         request.outputPath ? ""
+                                            : "-o names another place for the book (a file, or a "
+                                              "folder to write \"data\" into)");
         BuildOptions options = request.options;
         size_t pageCount = manifest.pages.size();
         if (request.progress) {
@@ -122,10 +127,8 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
                     clockTime().c_str(), seconds);
         std::fflush(stdout);
         *status = 0;
-    } catch (const std::bad_alloc&) {
-        fault("build", "out of memory");
     } catch (const std::exception& e) {
-        fault("build", e.what());
+        fault(e);
     }
     return inputs;
 }
@@ -164,16 +167,14 @@ int buildCommand(Arguments args) {
         return usage(BUILD_USAGE, "build needs a manifest or the folder that holds it");
     request.manifestPath = manifestIn(*manifestPath);
     request.progress = !watch && isatty(STDOUT_FILENO) == 1;
-    request.options.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
-    };
+    request.options.warn = sayWarning;
     // Said once a session: a watch rebuilding the same picture says it again
     // on no save. What follows the note's manifest line names the picture.
     std::set<std::string> noted;
     request.options.note = [&](const std::string& note) {
         size_t line = note.find(':', request.manifestPath.size() + 1);
         if (noted.insert(note.substr(line == std::string::npos ? 0 : line)).second)
-            std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
+            sayNote(note);
     };
     PictureCache cache(PictureCache::userFolder());
     request.options.cache = &cache;
@@ -185,7 +186,7 @@ int buildCommand(Arguments args) {
     try {
         watchFiles([&] { return buildOnce(request, &status); });
     } catch (const std::exception& e) {
-        return fault("build", e.what());
+        return fault(e);
     }
     return status;
 }
@@ -203,10 +204,11 @@ int stampCommand(Arguments args) {
         return usage(STAMP_USAGE,
                      "unknown option " + input::escaped(path, input::MAX_QUOTED_BYTES));
     }
+    path = bookFileIn(path);
     try {
         book::stamp(path);
     } catch (const book::WriteError& e) {
-        return fault("stamp", e.what());
+        return fault(e);
     }
     std::printf("stamped %s: last written %s, the time the viewer checks\n", path.c_str(),
                 book::timeAsDate(expectedDataTime).c_str());

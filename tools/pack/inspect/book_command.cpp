@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "tools/pack/command_paths.h"
+
 namespace inspect {
 
 namespace {
@@ -20,11 +22,12 @@ std::variant<BookCommand, int> openBookCommand(pack::Arguments args, const char*
     if (line->help) {
         return 0;
     }
-    std::optional<BookFile> file = readBookFileForCommand(line->positional[0]);
+    std::string path = pack::bookFileIn(line->positional[0]);
+    std::optional<BookFile> file = readBookFileForCommand(path);
     if (!file) {
         return UNREADABLE_STATUS;
     }
-    return BookCommand{std::move(*line), std::move(*file)};
+    return BookCommand{std::move(*line), std::move(*file), std::move(path)};
 }
 
 }  // namespace inspect

@@ -15,7 +15,8 @@ namespace inspect {
 struct BookCommand {
     CommandLine line;
     BookFile file;
-    const std::string& path() const { return line.positional[0]; }
+    std::string bookPath;  // the file read: DATA, or DATA/data for a folder
+    const std::string& path() const { return bookPath; }
 };
 
 // The command line of one DATA and the book read; or the status the command

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "content/layout.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/viewer_pages.h"
+#include "tools/pack/messages.h"
 #include "tools/png/png_image.h"
 
 namespace pack {
@@ -35,20 +37,24 @@ int renderCommand(Arguments args) {
                      output ? "--page needs a page number" : "-o FILE.png is required", USAGE);
         return 2;
     }
+    const std::string path = bookFileIn(line->positional[0]);
     try {
+        checkOutputPlace(*output, {path}, "PNG");
         // Refuses what cannot be a book, and a file too large to be one,
         // before the virtual PC is started on it.
-        inspect::readBookFile(line->positional[0]);
-        inspect::ViewerPages viewer(line->positional[0]);
+        inspect::readBookFile(path);
+        inspect::ViewerPages viewer(path);
         if (page < 0 || page >= viewer.pageCount()) {
-            std::fprintf(stderr, "folio-pack: %s has pages 0 to %d; there is no page %d\n",
-                         line->positional[0].c_str(), viewer.pageCount() - 1, page);
+            sayError(path + " has pages 0 to " + std::to_string(viewer.pageCount() - 1) +
+                     "; there is no page " + std::to_string(page));
             return 1;
         }
         inspect::RgbFrame frame = viewer.show(page);
-        png::writeRgb(*output, SCREEN_WIDTH, SCREEN_HEIGHT, frame.rgb, {line->positional[0]});
+        png::writeRgb(*output, SCREEN_WIDTH, SCREEN_HEIGHT, frame.rgb, {path});
+        std::printf("wrote %s: page %d of %s as the viewer shows it, %d x %d\n", output->c_str(),
+                    page, path.c_str(), SCREEN_WIDTH, SCREEN_HEIGHT);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        sayError(describe(e));
         return 1;
     }
     return 0;

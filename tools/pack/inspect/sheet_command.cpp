@@ -7,11 +7,14 @@
 #include <string>
 
 #include "content/layout.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/sheet_drawing.h"
 #include "tools/pack/inspect/viewer_pages.h"
+#include "tools/pack/messages.h"
 #include "tools/png/png_image.h"
 
 namespace pack {
@@ -81,14 +84,12 @@ int sheetCommand(Arguments args) {
         std::fprintf(stderr, "folio-pack: -o FILE.png is required\nusage: folio-pack %s\n", USAGE);
         return 2;
     }
-    const std::string& path = line->positional[0];
+    const std::string path = bookFileIn(line->positional[0]);
     try {
+        checkOutputPlace(*output, {path}, "PNG");
         inspect::BookFile file = inspect::readBookFile(path);
         if (!file.opens) {
-            std::fprintf(stderr,
-                         "folio-pack: %s: the viewer does not open this book (see "
-                         "folio-pack check)\n",
-                         path.c_str());
+            sayError(path + ": the viewer does not open this book (see folio-pack check)");
             return 1;
         }
         inspect::ViewerPages viewer(path);
@@ -110,8 +111,11 @@ int sheetCommand(Arguments args) {
         }
         png::writeRgb(*output, static_cast<uint32_t>(canvas.width()),
                       static_cast<uint32_t>(canvas.height()), canvas.rgb(), {path});
+        std::printf("wrote %s: the %s of %s, %d x %d\n", output->c_str(),
+                    counted(pageCount, "page").c_str(), path.c_str(), canvas.width(),
+                    canvas.height());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        sayError(describe(e));
         return 1;
     }
     return 0;

@@ -1,15 +1,20 @@
 // folio-pack unpack DATA -o DIR: a book taken apart into a manifest and its
 // pictures and resources (see book_unpacker.h).
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "tools/output/folder_probe.h"
 #include "tools/pack/build/book_builder.h"
+#include "tools/pack/build/manifest.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
 #include "tools/pack/inspect/command_line.h"
+#include "tools/pack/messages.h"
 
 namespace pack {
 
@@ -34,14 +39,24 @@ int unpackCommand(Arguments args) {
         std::fprintf(stderr, "folio-pack: -o DIR is required\nusage: folio-pack %s\n", USAGE);
         return 2;
     }
-    const std::string& path = line->positional[0];
+    const std::string path = bookFileIn(line->positional[0]);
     namespace fs = std::filesystem;
     std::error_code error;
     bool existed = fs::exists(*folder, error);
     if (existed && (!fs::is_directory(*folder, error) || !fs::is_empty(*folder, error))) {
-        std::fprintf(stderr, "folio-pack: %s: %s; unpack writes only into a new or empty folder\n",
-                     folder->c_str(),
-                     fs::is_directory(*folder, error) ? "not empty" : "not a folder");
+        sayError(*folder + ": " +
+                 (fs::is_directory(*folder, error) ? "not empty" : "not a folder") +
+                 "; unpack writes only into a new or empty folder");
+        return 1;
+    }
+    // The folder, or the nearest one above it that is there, must take new
+    // files: found before the book is read.
+    fs::path place = fs::absolute(*folder, error);
+    while (!fs::exists(place, error) && place.has_parent_path() && place != place.parent_path())
+        place = place.parent_path();
+    if (int refused = output::newFileError(place.string()); refused != 0) {
+        sayError("cannot write into " + *folder + ": the folder " + place.string() +
+                 " takes no new file (" + std::strerror(refused) + ")");
         return 1;
     }
     try {
@@ -62,12 +77,19 @@ int unpackCommand(Arguments args) {
             throw;
         }
         for (const std::string& n : notes) {
-            std::fprintf(stderr, "folio-pack: note: %s\n", n.c_str());
+            sayNote(n);
         }
-        std::printf("unpacked %s into %s: %s\n", path.c_str(), folder->c_str(),
-                    counted(static_cast<int64_t>(file.book.pages.size()), "page").c_str());
+        int64_t files = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(*folder, error))
+            files += entry.is_regular_file(error) ? 1 : 0;
+        std::printf(
+            "unpacked %s into %s: %s in %s, %s beside it; folio-pack build %s makes the "
+            "book again\n",
+            path.c_str(), folder->c_str(),
+            counted(static_cast<int64_t>(file.book.pages.size()), "page").c_str(), MANIFEST_NAME,
+            counted(files - 1, "file").c_str(), folder->c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        sayError(describe(e));
         return 1;
     }
     return 0;
