@@ -448,13 +448,15 @@ test("a hidden page holds the viewer still, and shown again it goes on where it 
   try {
     await browser.send("Target.activateTarget", { targetId: other.targetId });
     await page.waitFor(`document.visibilityState === "hidden"`);
-    const polls = await page.evaluate("window.folioPage.mousePolls");
+    const waits = await page.evaluate("window.folioPage.waits");
     const since = await page.evaluate("performance.now()");
-    // Three seconds of the page's own time: a viewer let run would poll on
-    // every timer the browser still fires for a hidden page.
+    // Three seconds of the page's own time: a viewer let run would wait (and
+    // poll) on every timer the browser still fires for a hidden page. (The
+    // mouse's answers count on meanwhile when the viewer rests: its ticks
+    // deferred, they are the grid's.)
     await page.waitFor(`performance.now() > ${since + 3000}`);
-    assert.ok(await page.evaluate("window.folioPage.mousePolls") <= polls + 1,
-      "no tick while hidden but the one under way");
+    assert.ok(await page.evaluate("window.folioPage.waits") <= waits + 1,
+      "no wait of the viewer while hidden but the one under way");
   } finally {
     await other.close();
   }
