@@ -29,6 +29,8 @@ constexpr auto DEFERRAL = 2s;
 // shared with the test.
 platform::Machine* running = nullptr;
 std::atomic<int> handlerRuns{0};
+// The handler's runs up to the tick that saw the latest move or press.
+std::atomic<int> runsWhenSeen{0};
 std::atomic<int> x{0}, y{0}, prevX{0}, prevY{0};
 std::atomic<bool> buttonDown{false};
 std::atomic<int> holdOffTicks{0};
@@ -46,7 +48,8 @@ void pollingHandler() {
     x = regs.cx;
     y = regs.dx;
     buttonDown = (regs.bx & 1) != 0;
-    if (x != prevX || y != prevY) {
+    const bool moved = x != prevX || y != prevY;
+    if (moved) {
         moveSeenAt = running->mouseStatusAnswers();
     }
     if (holdOffTicks > 0) {
@@ -57,6 +60,9 @@ void pollingHandler() {
     prevY = y.load();
     pc::outPort(0x20, 0x20);
     ++handlerRuns;
+    if (moved || buttonDown) {
+        runsWhenSeen = handlerRuns.load();
+    }
 }
 
 int viewerLikeProgram() {
@@ -86,6 +92,7 @@ class TickDeferralTest : public platform_test::MachineTest {
         boot(settings);
         running = &machine();
         handlerRuns = 0;
+        runsWhenSeen = 0;
         x = y = prevX = prevY = 0;
         buttonDown = false;
         holdOffTicks = 0;
@@ -151,10 +158,10 @@ class TickDeferralTest : public platform_test::MachineTest {
         machine().setMouseButtons(0);
     }
 
-    // The ticks run in full since the input: the catch-up's last 17 and
-    // the tick that took the input.
-    void expectCaughtUpInFull(int ticksSince) {
-        EXPECT_EQ(handlerRuns - runsBeforeInput_, FULL_CATCH_UP_TICKS + ticksSince);
+    // The ticks run in full for the input: the catch-up's last 17, and the
+    // tick that took it (runs counted up to that tick).
+    void expectCaughtUpInFull(int runs, int inputTicks) {
+        EXPECT_EQ(runs - runsBeforeInput_, FULL_CATCH_UP_TICKS + inputTicks);
     }
 
     int runsBeforeInput_ = 0;
@@ -168,7 +175,7 @@ TEST_F(TickDeferralTest, AMoveIsSeenOnTheNextTickOfTheGrid) {
     EXPECT_EQ(moveSeenAt, before + 1);
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 200);
-    expectCaughtUpInFull(1);
+    expectCaughtUpInFull(runsWhenSeen, 1);
 }
 
 TEST_F(TickDeferralTest, ATapIsTakenOnTheNextTickOfTheGrid) {
@@ -177,7 +184,7 @@ TEST_F(TickDeferralTest, ATapIsTakenOnTheNextTickOfTheGrid) {
     tap();
     waitForAnswer(before + 1);
     EXPECT_EQ(clickCount, 1);
-    expectCaughtUpInFull(1);
+    expectCaughtUpInFull(runsWhenSeen, 1);
     machine().enterKey(0x011B);
     machine().waitForExit();
     EXPECT_EQ(clicks, std::vector<uint64_t>{before + 1});
@@ -193,7 +200,7 @@ TEST_F(TickDeferralTest, AKeyEndsTheWaitAfterTheTicksDue) {
     EXPECT_EQ(machine().ticksDelivered(), before);
     EXPECT_EQ(machine().mouseStatusAnswers(), before);
     EXPECT_EQ(machine().endOfInterrupts(), before);
-    expectCaughtUpInFull(0);
+    expectCaughtUpInFull(handlerRuns, 0);
     int polls = 0, ends = 0, none = 0;
     for (const std::string& line : machine().traceLines()) {
         polls += line.rfind("INT 33 AX=0003 ->", 0) == 0;
@@ -222,7 +229,7 @@ TEST_F(TickDeferralTest, TheHoldOffCountsTicksAcrossDeferrals) {
     const uint64_t last = midTick() + 1;
     tap();
     waitForAnswer(last);
-    expectCaughtUpInFull(1);
+    expectCaughtUpInFull(runsWhenSeen, 1);
     machine().enterKey(0x011B);
     machine().waitForExit();
     EXPECT_EQ(clicks, (std::vector<uint64_t>{first, first + 20, last}));
