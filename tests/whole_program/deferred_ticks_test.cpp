@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <thread>
 
 #include "app/navigation.h"
@@ -83,8 +82,10 @@ class DeferredTicks : public ::testing::Test {
     // Replays the real run's recording on the virtual clock, its snapshots
     // renamed, and compares the two runs.
     void expectTheReplayToMatch() {
-        std::string script = folio_process::readFile(recording());
-        std::string replay = std::regex_replace(script, std::regex("/real-"), "/replay-");
+        std::string replay = folio_process::readFile(recording());
+        for (size_t at = 0; (at = replay.find("/real-", at)) != std::string::npos;) {
+            replay.replace(at, 6, "/replay-");
+        }
         std::ofstream(work_ + "/replay.script") << replay;
         folio_process::Result result = folio_process::run(
             {"--headless", "--clock", "virtual", "--script", work_ + "/replay.script", "--trace",
