@@ -50,9 +50,10 @@ const char USAGE_TEXT[] =
     "Exit status: 0 when the viewer ends; 255 when it cannot start; 1 when a\n"
     "snapshot, the recording or the trace cannot be written; 2 for a wrong command\n"
     "line.\n"
-    "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through its\n"
-    "own shutdown, and the status is then 128 + the signal's number (130, 143,\n"
-    "129, 131). SIGPIPE is ignored: a closed trace pipe is a write failure.\n";
+    "SIGINT, SIGTERM and every other signal that would end a process from outside\n"
+    "end the viewer as a key does, through its own shutdown, and the status is then\n"
+    "128 + the signal's number (130, 143, ...). SIGPIPE and SIGXFSZ are ignored: a\n"
+    "closed trace pipe or a file-size limit is a write failure.\n";
 
 namespace {
 

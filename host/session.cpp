@@ -37,6 +37,9 @@ Session::Session(const Options& options, const platform::Settings& settings,
     {
         std::lock_guard lock(mutex_);
         machine_ = std::move(first);
+        if (endKeyWaiting_) {
+            machine_->enterKey(platform::ESCAPE_KEY);
+        }
     }
     if (options_.watch) {
         watch_ = std::make_unique<DataWatch>(options_.book, [this] { requestRestart(); });
@@ -183,7 +186,12 @@ int Session::finishRun() {
 
 bool Session::enterEndKey() {
     std::lock_guard lock(mutex_);
-    if (machine_ && !machine_->hasEnded()) {
+    if (!machine_) {
+        // A signal before the first machine exists: the key waits for it.
+        endKeyWaiting_ = true;
+        return true;
+    }
+    if (!machine_->hasEnded()) {
         machine_->enterKey(platform::ESCAPE_KEY);
         return true;
     }

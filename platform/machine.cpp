@@ -70,7 +70,13 @@ void Machine::start(Program program) {
     State& m = *state_;
     std::lock_guard lock(m.processor.mutex);
     claimProcessor(m.processor);
-    m.ticks.start(m, program);
+    try {
+        m.ticks.start(m, program);
+    } catch (...) {
+        // No processor thread (none could be made): nothing to stop later.
+        m.processor.started = false;
+        throw;
+    }
 }
 
 int Machine::run(Program program) {
@@ -279,12 +285,18 @@ std::optional<uint32_t> Machine::lastFileSeek() const {
     return static_cast<uint32_t>(offset);
 }
 
+int Machine::tickTimerError() const {
+    std::lock_guard lock(state_->processor.mutex);
+    return state_->processor.tickTimerError;
+}
+
 std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
     std::lock_guard lock(state_->heap.mutex);
     if (state_->heap.firstRefusedBytes == 0) {
         return std::nullopt;
     }
-    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal};
+    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal,
+                       state_->heap.refusedByHost};
 }
 
 uint32_t Machine::heapInUse() const {

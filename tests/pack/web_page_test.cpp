@@ -82,12 +82,14 @@ web::PageParts smallParts() {
 
 TEST(WebPage, PartsGoWhereTheTemplateSaysAndStayInert) {
     const std::vector<uint8_t> book = bytesOf("the book");
-    const web::PageText text{"Tom & Jerry's <b>\"tour\"</b>", "@TITLE@ <3", "[\"</script>\"]"};
+    const web::PageText text{"Tom & Jerry's <b>\"tour\"</b>", "@TITLE@ <3",
+                             "[\"</script><!--<script>\"]"};
     const std::string page = web::buildPage(smallParts(), book, 795175200, text);
     const std::string title = "Tom &amp; Jerry&#39;s &lt;b&gt;&quot;tour&quot;&lt;/b&gt;";
     const std::string expected =
         "<title>" + title + "</title>@TITLE@ &lt;3|a@b|data:image/svg+xml;base64," +
-        web::base64(bytesOf("<svg/>")) + "|<h1>" + title + "</h1>|[\"<\\/script>\"]|" +
+        web::base64(bytesOf("<svg/>")) + "|<h1>" + title +
+        "</h1>|[\"\\u003c/script>\\u003c!--\\u003cscript>\"]|" +
         web::base64(web::gzip(bytesOf("loader"))) + "|" + web::base64(web::gzip(bytesOf("code"))) +
         "|795175200|" + web::base64(web::gzip(book)) +
         "|<script>if (a<\\/script>b) { s = '@BOOK@'; }</script>";

@@ -1,6 +1,6 @@
 // The machine trace read back as the adapter operations that made it: window
-// moves and whole DAC entries (an index, then each entry's three data bytes). Anything else is kept as its line, so that a
-// stray call shows up in a comparison.
+// moves and whole DAC entries (an index, then each entry's three data bytes). Anything else is kept
+// as its line, so that a stray call shows up in a comparison.
 #pragma once
 
 #include <cstdint>
@@ -81,8 +81,8 @@ inline std::vector<Event> parse(const std::vector<std::string>& lines, size_t fr
                 if (r < 0 || g < 0 || b < 0) {
                     break;
                 }
-                events.push_back(dac(index & 0xFF, static_cast<uint8_t>(r),
-                                     static_cast<uint8_t>(g), static_cast<uint8_t>(b)));
+                events.push_back(dac(index & 0xFF, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+                                     static_cast<uint8_t>(b)));
             }
             if (next > i + 1) {
                 i = next - 1;

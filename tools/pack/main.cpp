@@ -1,8 +1,10 @@
 // folio-pack: makes, checks and draws books.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
+#include "tools/output/standard_streams.h"
 #include "tools/pack/commands.h"
 
 namespace {
@@ -37,9 +39,11 @@ constexpr Command COMMANDS[] = {
     {"unpack", pack::unpackCommand}, {"web", pack::webCommand},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command the arguments name; its exit status.
+int runPack(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, the error it is: the
+    // command says so and the old file stays.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         std::fputs(USAGE, stderr);
         return 2;
@@ -64,4 +68,9 @@ int main(int argc, char** argv) {
     else
         std::fprintf(stderr, "folio-pack: unknown command \"%s\"\n%s", argv[1], USAGE);
     return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    return output::finishStandardStreams("folio-pack", runPack(argc, argv));
 }

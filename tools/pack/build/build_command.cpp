@@ -1,12 +1,18 @@
 // folio-pack build and folio-pack stamp.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,6 +29,7 @@
 #include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
+#include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/messages.h"
 
 namespace pack {
@@ -30,6 +37,7 @@ namespace {
 
 constexpr int FAULT = 1;
 constexpr int USAGE_MISTAKE = 2;
+constexpr int SIGNAL_STATUS_BASE = 128;
 
 constexpr const char BUILD_USAGE[] =
     "usage: folio-pack build MANIFEST|DIR [-o OUTPUT] [--no-dither] [--watch]\n"
@@ -135,6 +143,48 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
 
 }  // namespace
 
+namespace {
+
+// build --watch runs until a signal that would end the process: taken
+// between builds (blocked during one, which finishes or fails whole and
+// leaves no temporary), it ends the watch with 128 + its number.
+class EndingSignals {
+  public:
+    EndingSignals() {
+        sigemptyset(&set_);
+        for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGIO, SIGPWR}) {
+            sigaddset(&set_, number);
+        }
+        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+        fd_ = signalfd(-1, &set_, SFD_CLOEXEC);
+        if (fd_ < 0) {
+            pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+            throw std::runtime_error(std::string("cannot take signals: ") + std::strerror(errno));
+        }
+    }
+    ~EndingSignals() {
+        close(fd_);
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    EndingSignals(const EndingSignals&) = delete;
+    EndingSignals& operator=(const EndingSignals&) = delete;
+
+    int fd() const { return fd_; }
+    // The signal that ended the watch.
+    int taken() const {
+        signalfd_siginfo info{};
+        return read(fd_, &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
+    }
+
+  private:
+    sigset_t set_;
+    sigset_t previous_;
+    int fd_;
+};
+
+}  // namespace
+
 int buildCommand(Arguments args) {
     std::optional<std::string> manifestPath;
     BuildRequest request;
@@ -184,11 +234,12 @@ int buildCommand(Arguments args) {
         return status;
     }
     try {
-        watchFiles([&] { return buildOnce(request, &status); });
+        EndingSignals ending;
+        watchFiles([&] { return buildOnce(request, &status); }, ending.fd());
+        return SIGNAL_STATUS_BASE + ending.taken();
     } catch (const std::exception& e) {
         return fault(e);
     }
-    return status;
 }
 
 int stampCommand(Arguments args) {
@@ -206,8 +257,10 @@ int stampCommand(Arguments args) {
     }
     path = bookFileIn(path);
     try {
+        // Only a book: a manifest or a picture stamped would seem to be one.
+        inspect::readBookFile(path);
         book::stamp(path);
-    } catch (const book::WriteError& e) {
+    } catch (const std::runtime_error& e) {
         return fault(e);
     }
     std::printf("stamped %s: last written %s, the time the viewer checks\n", path.c_str(),

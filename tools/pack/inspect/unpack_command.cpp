@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tools/output/folder_probe.h"
@@ -23,7 +24,8 @@ int unpackCommand(Arguments args) {
     static constexpr const char HELP[] =
         "  takes a book apart into DIR: a manifest (book.toml), the pages' pictures,\n"
         "  the font and the pointer and button pictures; folio-pack build DIR makes\n"
-        "  the same book again\n"
+        "  the same book again; when it cannot (a book with faults may hold what no\n"
+        "  manifest can say), unpack says what it could not carry over, status 1\n"
         "  -o DIR     a new or empty folder\n"
         "  --plain    a manifest without the keys for an exact rebuild: the colours\n"
         "             are made afresh when it is built\n";
@@ -76,18 +78,43 @@ int unpackCommand(Arguments args) {
             }
             throw;
         }
+        // The round trip, tried: a book with faults may hold what no manifest
+        // can say, and then building what was written gives another book, or
+        // none.
+        const std::string manifest = (fs::path(*folder) / inspect::MANIFEST_NAME).string();
+        std::optional<std::string> noBuild;
+        try {
+            buildBook(readManifest(manifest), BuildOptions{});
+        } catch (const std::exception& e) {
+            noBuild = e.what();
+        }
+        if (line->has("--plain")) {
+            sayNote(
+                "the manifest is plain: build makes the shade tables, the palette entries the "
+                "pictures leave unused and the pointer colours afresh");
+        }
         for (const std::string& n : notes) {
-            sayNote(n);
+            sayError("not carried over: " + n);
+        }
+        if (noBuild) {
+            sayError(manifest + " does not build: " + *noBuild);
         }
         int64_t files = 0;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(*folder, error))
             files += entry.is_regular_file(error) ? 1 : 0;
+        const bool whole = !noBuild && notes.empty();
         std::printf(
-            "unpacked %s into %s: %s in %s, %s beside it; folio-pack build %s makes the "
-            "book again\n",
-            path.c_str(), folder->c_str(),
+            "unpacked %s into %s: %s in %s, %s beside it%s\n", path.c_str(), folder->c_str(),
             counted(static_cast<int64_t>(file.book.pages.size()), "page").c_str(), MANIFEST_NAME,
-            counted(files - 1, "file").c_str(), folder->c_str());
+            counted(files - 1, "file").c_str(),
+            whole ? ("; folio-pack build " + *folder + " makes the book again").c_str() : "");
+        if (!whole) {
+            if (!noBuild) {
+                sayError("building " + manifest +
+                         " gives another book: this one holds what no manifest can say");
+            }
+            return 1;
+        }
     } catch (const std::exception& e) {
         sayError(describe(e));
         return 1;

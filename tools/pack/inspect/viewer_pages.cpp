@@ -63,6 +63,7 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     if (font == nullptr || compositionBuffer == nullptr || backgroundBuffer == nullptr) {
         throw std::runtime_error("the virtual PC is short of memory");
     }
+    buildGlyphMasks();
     if (pageTable.lastPage < 0) {
         throw std::runtime_error(dataPath + ": the book has no page");
     }
@@ -81,9 +82,13 @@ int ViewerPages::pageCount() const {
     return pageTable.lastPage + 1;
 }
 
-RgbFrame ViewerPages::show(int n) {
+void ViewerPages::showOnly(int n) {
     loadPage(n);
     showPage();
+}
+
+RgbFrame ViewerPages::show(int n) {
+    showOnly(n);
     // The screen as a folio snapshot takes it.
     return RgbFrame{screen::captureScreen(*machine_)};
 }

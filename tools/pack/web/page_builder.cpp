@@ -56,6 +56,23 @@ std::string scriptSafe(const std::string& code) {
     return out;
 }
 
+// JSON in a script element: every '<' as \u003c, which reads as the same
+// character, so that no text in it ends the element ("</script") or starts
+// the escaped states ("<!--", "<script") in which the element's own end no
+// longer ends it.
+std::string jsonForScript(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (char c : json) {
+        if (c == '<') {
+            out += "\\u003c";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<uint8_t> gzip(std::span<const uint8_t> bytes) {
@@ -136,7 +153,7 @@ std::string buildPage(const PageParts& parts, std::span<const uint8_t> book, int
                       {"@TITLE@", htmlEscaped(text.title)},
                       {"@DESCRIPTION@", htmlEscaped(text.description)},
                       {"@ICON@", "data:image/svg+xml;base64," + base64(parts.icon)},
-                      {"@READER_PAGES@", scriptSafe(text.readerPages)},
+                      {"@READER_PAGES@", jsonForScript(text.readerPages)},
                       {"@VIEWER_LOADER@", base64(gzip(parts.viewerLoader))},
                       {"@VIEWER_CODE@", base64(gzip(parts.viewerCode))},
                       {"@BOOK_TIME@", std::to_string(bookTime)},
