@@ -9,7 +9,7 @@ void interrupt(uint8_t number, Registers& regs) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterService(m->processor);
     const Registers entry = regs;
     platform::ServiceLine line;
     switch (number) {
@@ -72,7 +72,7 @@ void outPorts(const PortWrite* writes, uint32_t count) {
     if (m == nullptr) {
         return;
     }
-    platform::checkPower(m->processor);
+    platform::enterService(m->processor);
     // Tested once for the run: an untraced palette load makes no call to the
     // trace at all.
     if (m->trace.enabled()) {
@@ -97,7 +97,7 @@ uint8_t inPort(uint16_t port) {
     if (m == nullptr) {
         return 0xFF;
     }
-    platform::checkPower(m->processor);
+    platform::enterService(m->processor);
     uint8_t value = 0xFF;  // an open bus reads all ones
     switch (port) {
         case platform::INPUT_STATUS_PORT:

@@ -3,6 +3,8 @@
 // with no key, a read of 3DAh outside the retrace) it waits on the host until
 // the next tick is due or input arrives, and a tick that has come due is
 // delivered there, its handler run to completion before the service answers.
+// At the fixed point the wait has no deadline until input comes
+// (tick_deferral.h).
 #include <pthread.h>
 
 #include <algorithm>
@@ -35,7 +37,7 @@ void waitOnHost(Machine::State& m, int64_t untilNs, bool keyEndsWait) {
     Processor& p = m.processor;
     std::unique_lock lock(p.mutex);
     const auto woken = [&] {
-        return p.ticksAsked > 0 || (keyEndsWait && keyWaiting(m)) || switchedOff(m);
+        return p.ticksAsked > 0 || (keyEndsWait && keyWaiting(m)) || deferralWoken(m);
     };
     if (untilNs == NO_DEADLINE) {
         p.wake.wait(lock, woken);
@@ -83,24 +85,45 @@ int64_t nextTickDeadline(const Machine::State& m) {
     return m.processor.nextTickNs;
 }
 
+// At the fixed point: a wait with no deadline until input comes, then the
+// ticks due caught up and the next one due on the same grid. False when the
+// machine is not there.
+bool deferTicks(Machine::State& m) {
+    Processor& p = m.processor;
+    const int64_t period = tickPeriod(m);
+    if (!onProcessorThread() || !beginDeferral(m, p.nextTickNs - period, period)) {
+        return false;
+    }
+    while (!deferralWoken(m)) {
+        waitOnHost(m, NO_DEADLINE, true);
+    }
+    p.nextTickNs = catchUp(m);
+    return true;
+}
+
 void waitForTickOrKey(Machine::State& m) {
     Processor& p = m.processor;
     bool idle = false;
+    uint64_t ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
     while (!deliverDueTick(m) && !keyWaiting(m) && !switchedOff(m)) {
         if (!idle) {
             {
                 std::lock_guard lock(p.mutex);
-                p.idle = true;
-                ++p.idleEntries;
+                markIdle(p, true);
             }
             p.idleOrEnd.notify_all();
             idle = true;
         }
+        if (mayDefer(m) && deferTicks(m)) {
+            ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
+            continue;  // the catch-up's ticks do not end the wait
+        }
         waitOnHost(m, nextTickDeadline(m), true);
     }
+    noteWaitEnd(m, ticksBefore);
     if (idle) {
         std::lock_guard lock(p.mutex);
-        p.idle = false;
+        markIdle(p, false);
     }
 }
 
@@ -145,7 +168,7 @@ void ticksAsked(Machine::State& m) {
     m.processor.wake.notify_all();
 }
 
-void keyEntered(Machine::State& m) {
+void inputArrived(Machine::State& m) {
     m.processor.wake.notify_all();
 }
 
@@ -162,8 +185,8 @@ int runCooperatively(Machine::State& m, Program program) {
 
 const TickBackEnd& cooperativeTicks() {
     static const TickBackEnd backEnd{
-        nothing,        nothing,           start,      stop,       waitForTickOrKey,
-        waitForRetrace, timerReprogrammed, ticksAsked, keyEntered, nothing};
+        nothing,        nothing,           start,      stop,         waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, inputArrived, nothing};
     return backEnd;
 }
 

@@ -9,7 +9,8 @@ bool enterKey(KeyboardBuffer& keyboard, uint16_t code) {
         return false;
     }
     keyboard.keys[count].store(code, std::memory_order_relaxed);
-    keyboard.count.store(count + 1, std::memory_order_release);
+    // Sequentially consistent, as a processor deferring its ticks looks.
+    keyboard.count.store(count + 1);
     return true;
 }
 

@@ -158,24 +158,42 @@ int Machine::exitStatus() const {
     return p.ended ? p.exitStatus : -1;
 }
 
-void Machine::moveMouse(int x, int y) {
-    state_->mouse.hostX.store(x, std::memory_order_relaxed);
-    state_->mouse.hostY.store(y, std::memory_order_relaxed);
+namespace {
+
+// Input in place: the processor wakes for it when it has deferred its ticks
+// (and for a key whatever it does).
+bool wakeProcessor(Machine::State& m, bool always) {
+    const bool deferred = wakeFromDeferral(m);
+    if (!deferred && !always) {
+        return false;
+    }
+    Processor& p = m.processor;
+    std::lock_guard lock(p.mutex);
+    if (p.started && !p.ended) {
+        m.ticks.inputArrived(m);
+    }
+    return deferred;
 }
 
-void Machine::setMouseButtons(uint16_t mask) {
+}  // namespace
+
+// Sequentially consistent stores, as the deferral's look at them.
+bool Machine::moveMouse(int x, int y) {
+    state_->mouse.hostX.store(x);
+    state_->mouse.hostY.store(y);
+    return wakeProcessor(*state_, false);
+}
+
+bool Machine::setMouseButtons(uint16_t mask) {
     setButtons(state_->mouse, mask);
+    return wakeProcessor(*state_, false);
 }
 
 bool Machine::enterKey(uint16_t code) {
     if (!platform::enterKey(state_->keyboard, code)) {
         return false;
     }
-    Processor& p = state_->processor;
-    std::lock_guard lock(p.mutex);
-    if (p.started && !p.ended) {
-        state_->ticks.keyEntered(*state_);  // out of the idle wait
-    }
+    wakeProcessor(*state_, true);
     return true;
 }
 
@@ -209,8 +227,17 @@ uint64_t Machine::displayGeneration() const {
     return platform::displayGeneration(state_->video);
 }
 
-uint64_t Machine::windowMoves() const {
-    return state_->video.windowMoves.load(std::memory_order_relaxed);
+ScreenChanges Machine::takeScreenChanges() {
+    return platform::takeScreenChanges(*state_);
+}
+
+bool Machine::ticksDeferred() const {
+    return state_->deferral.lastGridNs.load(std::memory_order_acquire) != 0;
+}
+
+void Machine::onTicksResumed(void (*wake)(void* context), void* context) {
+    state_->deferral.resumedContext.store(context, std::memory_order_relaxed);
+    state_->deferral.resumed.store(wake, std::memory_order_release);
 }
 
 std::string Machine::standardOutput() const {
@@ -231,11 +258,11 @@ double Machine::tickRate() const {
 }
 
 uint64_t Machine::ticksDelivered() const {
-    return state_->processor.ticksDelivered.load(std::memory_order_relaxed);
+    return ticksSeen(*state_);
 }
 
 uint64_t Machine::endOfInterrupts() const {
-    return state_->pic.endOfInterrupts.load(std::memory_order_relaxed);
+    return endOfInterruptsSeen(*state_);
 }
 
 uint8_t Machine::windowPosition() const {
@@ -247,7 +274,7 @@ pc::InterruptVector Machine::biosTickVector() const {
 }
 
 uint64_t Machine::mouseStatusAnswers() const {
-    return state_->mouse.statusAnswers.load(std::memory_order_relaxed);
+    return answersSeen(*state_);
 }
 
 std::optional<uint32_t> Machine::lastFileSeek() const {

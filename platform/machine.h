@@ -88,6 +88,14 @@ struct ProgramExit {
 // What a monitor shows: the mode, display memory and the DAC.
 constexpr uint32_t DISPLAY_MEMORY_SIZE = 512 * 1024;
 constexpr int DAC_ENTRIES = 256;
+constexpr uint32_t WINDOW_BYTES = 64 * 1024;  // display memory per window position
+
+// What may have changed on the screen since the host last looked.
+struct ScreenChanges {
+    bool modeOrColours = false;  // a mode set or a DAC write (or the first look)
+    uint8_t positions = 0;       // bit n: the 64 KB at n * WINDOW_BYTES may differ
+    bool any() const { return modeOrColours || positions != 0; }
+};
 
 // Threads, with signal ticks: the tick signal must reach the processor thread
 // only. The constructor blocks it (and the processor's wake signal) on the
@@ -135,9 +143,12 @@ class Machine {
     // Blocks until the program has ended; its status (0..255).
     int waitForExit();
 
-    // Input devices.
-    void moveMouse(int x, int y);         // screen pixels; the driver clamps
-    void setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
+    // Input devices. Each wakes a processor that has deferred its ticks (the
+    // real clock, with nothing changing); moveMouse and setMouseButtons say
+    // whether they did, for a host whose own wait it must end (cooperative
+    // ticks under run()).
+    bool moveMouse(int x, int y);         // screen pixels; the driver clamps
+    bool setMouseButtons(uint16_t mask);  // bit 0 left, bit 1 right
     bool enterKey(uint16_t code);         // BIOS key word (scan << 8 | char); false when full
     int keysWaiting() const;
     std::vector<uint16_t> keysInBuffer() const;  // oldest first
@@ -153,16 +164,26 @@ class Machine {
     // have changed. Read it before the DAC and the mode: what they show is
     // then at least as new as the generation read.
     uint64_t displayGeneration() const;
-    // How often the program has moved the display window. It draws through
-    // the window, and moves it before it does: a change hints that display
-    // memory may have changed.
-    uint64_t windowMoves() const;
+    // The machine's account of what may have changed on the screen since
+    // the last call: for the one host that shows the screen, instead of
+    // comparing it. Nothing while the viewer rests with its ticks deferred.
+    // Read the mode, the DAC and display memory after it.
+    ScreenChanges takeScreenChanges();
+    // True while the processor has deferred its ticks (nothing changes until
+    // input comes).
+    bool ticksDeferred() const;
+    // Called on the processor (never from the tick interrupt) whenever it
+    // takes up deferred ticks again: a host that sleeps while the machine
+    // does wakes here. nullptr: none. From the host's thread, at any time.
+    void onTicksResumed(void (*wake)(void* context), void* context);
 
     // Inspection for tests and diagnostics.
     std::string standardOutput() const;
     std::vector<std::string> traceLines() const;
     uint16_t timerDivisor() const;  // 0 stands for 65,536
     double tickRate() const;        // ticks per second
+    // This and the other counters of ticks count, while the ticks are
+    // deferred, the ticks that the grid has passed meanwhile.
     uint64_t ticksDelivered() const;
     // How often the mouse driver has answered function 3 (position and
     // buttons): once per tick of a viewer that polls from its handler.

@@ -7,6 +7,11 @@ namespace {
 
 constexpr uint16_t MOUSE_INSTALLED = 0xFFFF;
 constexpr uint16_t TWO_BUTTONS = 2;
+constexpr uint64_t ANSWERED = uint64_t{1} << 48;
+
+uint64_t packedAnswer(uint16_t bx, uint16_t cx, uint16_t dx) {
+    return ANSWERED | uint64_t{bx} << 32 | uint64_t{cx} << 16 | dx;
+}
 
 void setLimits(std::atomic<int16_t>& low, std::atomic<int16_t>& high, uint16_t a, uint16_t b) {
     const int16_t first = static_cast<int16_t>(a);
@@ -37,12 +42,23 @@ uint8_t mouseInputs(uint16_t function) {
 
 }  // namespace
 
+// Sequentially consistent: a processor deferring its ticks sees the change
+// or is woken for it (beginDeferral).
 void setButtons(MouseDriver& mouse, uint16_t mask) {
-    const uint16_t before = mouse.buttons.exchange(mask, std::memory_order_relaxed);
+    const uint16_t before = mouse.buttons.exchange(mask);
     const uint16_t pressed = mask & static_cast<uint16_t>(~before);
     if (pressed != 0) {
-        mouse.pressLatch.fetch_or(pressed, std::memory_order_relaxed);
+        mouse.pressLatch.fetch_or(pressed);
     }
+}
+
+// Sequentially consistent, as the host's stores: see beginDeferral.
+bool mouseAtRest(const MouseDriver& mouse) {
+    const uint16_t buttons = mouse.buttons.load() | mouse.pressLatch.load();
+    const uint16_t x = clamped(mouse.hostX.load(), mouse.minX, mouse.maxX);
+    const uint16_t y = clamped(mouse.hostY.load(), mouse.minY, mouse.maxY);
+    return mouse.lastAnswer.load(std::memory_order_relaxed) == packedAnswer(buttons, x, y) &&
+           buttons == 0;
 }
 
 ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
@@ -53,6 +69,7 @@ ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
     switch (function) {
         case 0x0000:  // reset: installed, two buttons, limits back to the full range
             mouse.pressLatch.store(0, std::memory_order_relaxed);
+            mouse.lastAnswer.store(0, std::memory_order_relaxed);
             mouse.minX.store(0, std::memory_order_relaxed);
             mouse.maxX.store(MOUSE_FULL_MAX_X, std::memory_order_relaxed);
             mouse.minY.store(0, std::memory_order_relaxed);
@@ -61,10 +78,21 @@ ServiceLine mouseDriver(MouseDriver& mouse, pc::Registers& regs) {
             regs.bx = TWO_BUTTONS;
             return {REG_AX, REG_AX | REG_BX};
         case 0x0003:  // position and button status, the position within the limits
-            regs.bx = mouse.buttons.load(std::memory_order_relaxed) |
-                      mouse.pressLatch.exchange(0, std::memory_order_relaxed);
-            regs.cx = clamped(mouse.hostX.load(std::memory_order_relaxed), mouse.minX, mouse.maxX);
-            regs.dx = clamped(mouse.hostY.load(std::memory_order_relaxed), mouse.minY, mouse.maxY);
+            if (mouse.repeatingLastAnswer.load(std::memory_order_relaxed)) {
+                const uint64_t last = mouse.lastAnswer.load(std::memory_order_relaxed);
+                regs.bx = static_cast<uint16_t>(last >> 32);
+                regs.cx = static_cast<uint16_t>(last >> 16);
+                regs.dx = static_cast<uint16_t>(last);
+            } else {
+                regs.bx = mouse.buttons.load(std::memory_order_relaxed) |
+                          mouse.pressLatch.exchange(0, std::memory_order_relaxed);
+                regs.cx =
+                    clamped(mouse.hostX.load(std::memory_order_relaxed), mouse.minX, mouse.maxX);
+                regs.dx =
+                    clamped(mouse.hostY.load(std::memory_order_relaxed), mouse.minY, mouse.maxY);
+                mouse.lastAnswer.store(packedAnswer(regs.bx, regs.cx, regs.dx),
+                                       std::memory_order_relaxed);
+            }
             mouse.statusAnswers.fetch_add(1, std::memory_order_relaxed);
             return {REG_AX, REG_BX | REG_CX | REG_DX};
         case 0x0007:  // horizontal limits CX..DX, either order

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/state.h"
+#include "platform/tick_deferral.h"
 
 namespace platform {
 namespace {
@@ -48,11 +49,18 @@ void checkPower(Processor& processor) {
     }
 }
 
+void enterService(Processor& processor) {
+    if (processorThread && tickInterrupt == 0) {
+        ++processor.serviceEntries;
+    }
+    checkPower(processor);
+}
+
 void enterDosService(Processor& processor, uint8_t function) {
     if (tickInterrupt != 0) {
         abortDosCallInInterrupt(function);
     }
-    checkPower(processor);
+    enterService(processor);
 }
 
 int runProgram(Program program) {
@@ -82,6 +90,7 @@ void recordEnd(Processor& processor, int status) {
 }
 
 void runTickInterrupt(Machine::State& m) {
+    noteTickStart(m);
     m.processor.ticksDelivered.fetch_add(1, std::memory_order_relaxed);
     const pc::InterruptHandler handler =
         m.vectors.offset[TICK_VECTOR].load(std::memory_order_relaxed);
@@ -90,6 +99,8 @@ void runTickInterrupt(Machine::State& m) {
         handler();
         tickInterrupt = 0;
     }
+    noteTickEnd(m);
+    m.processor.ticksRun.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace platform

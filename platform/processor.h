@@ -60,11 +60,19 @@ struct Processor {
     // Ticks that reached the handler: written by the tick interrupt, read by
     // the host.
     std::atomic<uint64_t> ticksDelivered{0};
+    // Ticks whose handler has finished (a release after its drawing), and
+    // the idle waits: odd while the processor waits in the keyboard-status
+    // service. For the host's account of screen changes.
+    std::atomic<uint64_t> ticksRun{0};
+    std::atomic<uint64_t> waitSequence{0};
     // Set by the destructor: the next service call unwinds the program.
     std::atomic<bool> switchedOff{false};
     // Cooperative ticks, real clock: when the next tick is due (monotonic
     // ns). The processor only.
     int64_t nextTickNs = 0;
+    // Service calls the main flow has made: the processor only (deferred
+    // ticks need the main flow to have done nothing but wait).
+    uint64_t serviceEntries = 0;
 };
 
 // Thrown by a service call once the machine is switched off; caught where
@@ -76,11 +84,14 @@ bool onProcessorThread();
 // True while the tick interrupt's handler runs on this thread.
 bool inTickInterrupt();
 
-// Called on entry to every service: unwinds the program when switched off.
+// Unwinds the program when switched off.
 void checkPower(Processor& processor);
+// Called on entry to every service: counts the main flow's calls, then
+// checkPower.
+void enterService(Processor& processor);
 
 // Called on entry to every DOS service (function is its number, 3Dh ...),
-// before checkPower. The tick interrupt may call none of them: the heap and
+// as enterService. The tick interrupt may call none of them: the heap and
 // the files take locks and allocate, and the end of the program cannot unwind
 // the program that the interrupt stopped. From inside the interrupt it says
 // which function on standard error and aborts the process.
@@ -89,6 +100,15 @@ void enterDosService(Processor& processor, uint8_t function);
 // Runs the program on the calling thread, which is the processor meanwhile;
 // its status, or -1 when switched off.
 int runProgram(Program program);
+// The processor begins or ends its idle wait (with the mutex held).
+inline void markIdle(Processor& processor, bool idle) {
+    processor.idle = idle;
+    processor.waitSequence.fetch_add(1, std::memory_order_release);
+    if (idle) {
+        ++processor.idleEntries;
+    }
+}
+
 // Records the end and wakes the host's waits.
 void recordEnd(Processor& processor, int status);
 // The tick interrupt: runs the handler at the INT 1Ch vector to completion.

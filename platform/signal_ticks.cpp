@@ -1,7 +1,8 @@
 // The signal tick back end: the program on a thread of its own, the tick a
 // POSIX signal to it (a timer on the real clock; on the virtual one the
 // processor's own, for each tick runTicks asked for), the idle wait a
-// sigsuspend that either signal ends.
+// sigsuspend that either signal ends. At the fixed point the real clock's
+// timer stops until input comes (tick_deferral.h).
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 
+#include "platform/monotonic_clock.h"
 #include "platform/state.h"
 #include "platform/tick_back_end.h"
 
@@ -77,6 +79,33 @@ void stop(Machine::State& m) {
     m.processor.thread.join();
 }
 
+bool tickPending() {
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, tickSignal()) == 1;
+}
+
+// At the fixed point: the timer stopped until input comes, then the ticks
+// due caught up and the timer started again on its grid. Signals blocked.
+void deferTicks(Machine::State& m, const sigset_t& during) {
+    TickSignal& tick = m.tick;
+    if (!tick.timerArmed.load(std::memory_order_acquire)) {
+        return;  // no timer, no ticks to defer
+    }
+    const int64_t lastGrid = latestGridTick(tick, monotonicNs());
+    const int64_t period = tick.periodNs.load(std::memory_order_relaxed);
+    pauseTickTimer(tick);
+    // A tick that came meanwhile is the grid's latest: it is still to run.
+    if (tickPending() || !beginDeferral(m, lastGrid, period)) {
+        resumeTickTimer(tick, lastGrid + period);
+        return;
+    }
+    while (!deferralWoken(m)) {
+        sigsuspend(&during);
+    }
+    resumeTickTimer(tick, catchUp(m));
+}
+
 // Virtual clock: one of the ticks runTicks asked for, or false when none is.
 bool takeAskedTick(Processor& p) {
     std::lock_guard lock(p.mutex);
@@ -85,6 +114,11 @@ bool takeAskedTick(Processor& p) {
     }
     --p.ticksAsked;
     return true;
+}
+
+bool tickAsked(Processor& p) {
+    std::lock_guard lock(p.mutex);
+    return p.ticksAsked > 0;
 }
 
 // The tick signal to the processor itself: its handler runs in signal
@@ -100,6 +134,17 @@ bool keyWaitingOrOff(const Machine::State& m) {
            m.processor.switchedOff.load(std::memory_order_relaxed);
 }
 
+// Sleeps until a tick has run (real clock), runTicks has asked for one
+// (virtual clock), or a key or the switch-off came. A stale wake (input
+// that came as a deferral ended) ends nothing.
+void sleepUntilTickOrKey(Machine::State& m, const sigset_t& during, uint64_t ticksBefore) {
+    Processor& p = m.processor;
+    do {
+        sigsuspend(&during);
+    } while (p.ticksDelivered.load(std::memory_order_relaxed) == ticksBefore &&
+             !keyWaitingOrOff(m) && !tickAsked(p));
+}
+
 // A tick already asked for is taken without sleeping: no thread is woken for
 // it. Otherwise the signals are blocked from the test to the wait, and
 // sigsuspend unblocks them atomically, so a tick or key in between is never
@@ -112,6 +157,7 @@ void waitForTickOrKey(Machine::State& m) {
     }
     sigset_t previous;
     setMachineSignalsBlocked(true, &previous);
+    uint64_t ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
     if (!keyWaitingOrOff(m)) {
         bool tick;
         {
@@ -122,8 +168,7 @@ void waitForTickOrKey(Machine::State& m) {
             if (tick) {
                 --p.ticksAsked;
             } else {
-                p.idle = true;
-                ++p.idleEntries;
+                markIdle(p, true);
             }
         }
         if (!tick) {
@@ -131,10 +176,16 @@ void waitForTickOrKey(Machine::State& m) {
             sigset_t during = previous;
             sigdelset(&during, tickSignal());
             sigdelset(&during, wakeSignal());
-            sigsuspend(&during);
+            if (mayDefer(m)) {
+                deferTicks(m, during);
+                ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
+            }
+            if (!keyWaitingOrOff(m)) {
+                sleepUntilTickOrKey(m, during, ticksBefore);
+            }
             {
                 std::lock_guard lock(p.mutex);
-                p.idle = false;
+                markIdle(p, false);
             }
             // Woken by runTicks: the tick it asked for, unless a key came
             // first (the key answers now, the tick waits for the next wait).
@@ -144,6 +195,7 @@ void waitForTickOrKey(Machine::State& m) {
             raiseTick(p);  // pending until the mask is restored below
         }
     }
+    noteWaitEnd(m, ticksBefore);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -174,7 +226,7 @@ void clockTurnedReal(Machine::State& m) {
     }
 }
 
-void keyEntered(Machine::State& m) {
+void inputArrived(Machine::State& m) {
     if (m.processor.started && !m.processor.ended) {
         pthread_kill(m.processor.handle, wakeSignal());
     }
@@ -184,8 +236,8 @@ void keyEntered(Machine::State& m) {
 
 const TickBackEnd& signalTicks() {
     static const TickBackEnd backEnd{
-        powerOn,        powerOff,          start,      stop,       waitForTickOrKey,
-        waitForRetrace, timerReprogrammed, ticksAsked, keyEntered, clockTurnedReal};
+        powerOn,        powerOff,          start,      stop,         waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, inputArrived, clockTurnedReal};
     return backEnd;
 }
 

@@ -15,7 +15,9 @@
 #include "platform/machine.h"
 #include "platform/mouse_driver.h"
 #include "platform/processor.h"
+#include "platform/screen_account.h"
 #include "platform/tick_back_end.h"
+#include "platform/tick_deferral.h"
 #include "platform/tick_signal.h"
 #include "platform/trace.h"
 #include "platform/video_bios.h"
@@ -44,6 +46,8 @@ struct Machine::State {
     StandardOutput output;
     Heap heap;
     Processor processor;
+    TickDeferral deferral;
+    ScreenAccount screen;
 };
 
 // The machine in existence: set by the Machine's constructor, cleared by its

@@ -31,9 +31,9 @@ struct TickBackEnd {
     // idle processor wakes to take them. Called with the processor's mutex
     // held.
     void (*ticksAsked)(Machine::State& m);
-    // A key has entered the buffer: the idle wait ends. Called with the
-    // processor's mutex held.
-    void (*keyEntered)(Machine::State& m);
+    // A key has entered the buffer, or input has ended a deferral of ticks:
+    // the idle wait ends. Called with the processor's mutex held.
+    void (*inputArrived)(Machine::State& m);
     // The clock in force has just turned from virtual to real. Called with
     // the processor's mutex held.
     void (*clockTurnedReal)(Machine::State& m);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/interval_timer.h"
+#include "platform/monotonic_clock.h"
 #include "platform/state.h"
 
 // sigevent(7) names the thread of SIGEV_THREAD_ID sigev_notify_thread_id; C
@@ -74,9 +75,36 @@ void setTickTimer(TickSignal& tick, uint16_t divisor) {
     if (!tick.timerArmed.load(std::memory_order_acquire)) {
         return;
     }
-    const timespec period = asTimespec(tickPeriodNs(divisor));
-    const itimerspec setting{period, period};
-    timer_settime(tick.timer, 0, &setting, nullptr);
+    const int64_t period = tickPeriodNs(divisor);
+    tick.periodNs.store(period, std::memory_order_relaxed);
+    resumeTickTimer(tick, monotonicNs() + period);
+}
+
+void pauseTickTimer(TickSignal& tick) {
+    if (tick.timerArmed.load(std::memory_order_acquire)) {
+        const itimerspec off{};
+        timer_settime(tick.timer, 0, &off, nullptr);
+    }
+}
+
+// Absolute, so that the grid does not drift with the time the call takes.
+void resumeTickTimer(TickSignal& tick, int64_t atNs) {
+    if (!tick.timerArmed.load(std::memory_order_acquire)) {
+        return;
+    }
+    tick.gridOriginNs.store(atNs, std::memory_order_relaxed);
+    const itimerspec setting{asTimespec(tick.periodNs.load(std::memory_order_relaxed)),
+                             asTimespec(atNs)};
+    timer_settime(tick.timer, TIMER_ABSTIME, &setting, nullptr);
+}
+
+int64_t latestGridTick(const TickSignal& tick, int64_t nowNs) {
+    const int64_t origin = tick.gridOriginNs.load(std::memory_order_relaxed);
+    const int64_t period = tick.periodNs.load(std::memory_order_relaxed);
+    if (period <= 0 || nowNs < origin) {
+        return origin - period;
+    }
+    return origin + (nowNs - origin) / period * period;
 }
 
 void stopTickTimer(TickSignal& tick) {

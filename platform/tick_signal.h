@@ -26,6 +26,10 @@ struct TickSignal {
     // entry or when the clock turns real, under the processor's mutex.
     timer_t timer{};
     std::atomic<bool> timerArmed{false};
+    // The timer's grid: ticks fall at gridOriginNs + k * periodNs (monotonic
+    // clock). Written where the timer is set, read by the processor.
+    std::atomic<int64_t> gridOriginNs{0};
+    std::atomic<int64_t> periodNs{0};
 };
 
 void installTickSignal(TickSignal& tick);
@@ -34,8 +38,14 @@ void removeTickSignal(TickSignal& tick);
 // A timer at the divisor's rate aimed at the thread (the processor's); 0, or
 // errno when the system gives no timer (a limit on pending signals).
 int startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread);
-// From the timer ports; async-signal-safe.
+// From the timer ports; async-signal-safe. A new grid from one period on.
 void setTickTimer(TickSignal& tick, uint16_t divisor);
 void stopTickTimer(TickSignal& tick);
+// Deferred ticks: the timer stopped, and started again on its own grid with
+// the tick at atNs (which may have passed: it then comes at once).
+void pauseTickTimer(TickSignal& tick);
+void resumeTickTimer(TickSignal& tick, int64_t atNs);
+// The latest tick of the grid at or before nowNs.
+int64_t latestGridTick(const TickSignal& tick, int64_t nowNs);
 
 }  // namespace platform

@@ -134,6 +134,25 @@ std::string formatDos(const TraceRecord& r) {
     return line;
 }
 
+// Everything but the sequence, which says when a record is complete.
+void copyFields(TraceRecord& to, const TraceRecord& from) {
+    to.kind = from.kind;
+    to.number = from.number;
+    to.port = from.port;
+    to.value = from.value;
+    to.inMask = from.inMask;
+    to.outMask = from.outMask;
+    to.failed = from.failed;
+    to.in = from.in;
+    to.out = from.out;
+    to.handle = from.handle;
+    to.first = from.first;
+    to.second = from.second;
+    to.textLength = from.textLength;
+    to.textCut = from.textCut;
+    std::memcpy(to.text, from.text, sizeof to.text);
+}
+
 }  // namespace
 
 std::string formatTraceRecord(const TraceRecord& r) {
@@ -266,6 +285,29 @@ void Trace::portIn(uint16_t port, uint8_t value) {
     record.port = port;
     record.value = value;
     publish(record, index);
+}
+
+void Trace::copyRecent(uint64_t from, uint64_t to, TraceRecord* into) const {
+    if (!enabled_) {
+        return;
+    }
+    for (uint64_t i = from; i < to && i - from < MAX_REPEATED; ++i) {
+        copyFields(into[i - from], ring_[i % RING_SIZE]);
+    }
+}
+
+void Trace::repeat(const TraceRecord* records, uint64_t count, uint64_t times) {
+    if (!enabled_) {
+        return;
+    }
+    for (uint64_t t = 0; t < times; ++t) {
+        for (uint64_t i = 0; i < count; ++i) {
+            uint64_t index = 0;
+            TraceRecord& record = reserve(&index);
+            copyFields(record, records[i]);
+            publish(record, index);
+        }
+    }
 }
 
 void Trace::writerLoop() {

@@ -110,6 +110,15 @@ class Trace {
         publish(record, index);
     }
 
+    // Records so far: a position in the trace.
+    uint64_t recorded() const { return head_.load(std::memory_order_relaxed); }
+    // Lines recorded again (deferred ticks): copyRecent copies the records
+    // from..to - 1, at most MAX_REPEATED of the latest RING_SIZE, and
+    // repeat records count of them again, times over.
+    static constexpr uint64_t MAX_REPEATED = 32;
+    void copyRecent(uint64_t from, uint64_t to, TraceRecord* into) const;
+    void repeat(const TraceRecord* records, uint64_t count, uint64_t times);
+
     // Every line recorded so far. Not from the tick signal handler.
     std::vector<std::string> lines();
     // Waits until every line recorded so far is written out.

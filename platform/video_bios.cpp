@@ -15,6 +15,7 @@ constexpr uint16_t VESA_MODE_NUMBER_BITS = 0x1FF;
 void setMode(VideoAdapter& video, uint16_t mode) {
     clearDisplayMemory(video);
     moveWindow(video, 0);
+    video.positionsSelected.store(0xFF, std::memory_order_release);
     video.mode.store(mode, std::memory_order_release);
     announceDisplayChange(video);
 }
@@ -45,7 +46,8 @@ ServiceLine vesaService(VideoAdapter& video, pc::Registers& regs) {
         case 0x05:  // BH=0: set window BL to position DX; only window A
             if (regs.bx == 0 && regs.dx < WINDOW_POSITIONS) {
                 moveWindow(video, static_cast<uint8_t>(regs.dx));
-                video.windowMoves.fetch_add(1, std::memory_order_relaxed);
+                video.positionsSelected.fetch_or(static_cast<uint8_t>(1u << regs.dx),
+                                                 std::memory_order_release);
                 regs.ax = VESA_OK;
             } else {
                 regs.ax = VESA_FAILED;

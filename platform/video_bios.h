@@ -41,10 +41,10 @@ struct VideoAdapter {
     // on each of the 1,536 DAC writes of a page.
     std::atomic<uint64_t> mainFlowChanges{0};
     std::atomic<uint64_t> interruptChanges{0};
-    // Window moves: the program is about to draw, or has drawn, through the
-    // window. Bumped by the BIOS, read by a host that looks at display memory
-    // only when it may have changed.
-    std::atomic<uint64_t> windowMoves{0};
+    // Window positions selected since the host last looked, a bit each (all
+    // after a mode set, which clears them): set by the BIOS, taken by the
+    // host's account of screen changes (screen_account.h).
+    std::atomic<uint8_t> positionsSelected{0};
 };
 
 // Debug and sanitizer builds keep all of programView but the window in force

@@ -32,16 +32,14 @@
 
   // The running viewer's module; null between runs.
   let viewer = null;
-  let drawnHint = -1;
-  const drawnPixels = new Uint8Array(WIDTH * HEIGHT);
   let readerAids = null;
 
   // For tests and figures: when the first page reached the canvas (ms since
-  // navigation), frames drawn, how the last run ended, and the mouse
-  // driver's answers to the viewer's polls so far (one a tick; null
-  // between runs).
+  // navigation), frames drawn, the viewer's waits on the page, how the last
+  // run ended, and the mouse driver's answers to the viewer's polls so far
+  // (one a tick, counted on while the viewer rests; null between runs).
   window.folioPage = {
-    firstFrameMs: null, ended: null, frames: 0,
+    firstFrameMs: null, ended: null, frames: 0, waits: 0,
     get mousePolls() { return viewer === null ? null : viewer._folio_mouse_polls(); },
     // The page the viewer shows (null: none yet, or the viewer has ended).
     get page() { return readerAids?.shown ?? null; },
@@ -86,7 +84,6 @@
     }
     const pixels = heap.subarray(screen + SCREEN_PIXELS_OFFSET,
                                  screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
-    drawnPixels.set(pixels);
     for (let i = 0; i < pixels.length; i++) imagePixels[i] = palette[pixels[i]];
     context.putImageData(image, 0, 0);
     window.folioPage.frames++;
@@ -98,22 +95,26 @@
     }
   }
 
-  // The viewer is about to wait: the screen may have changed since it last
-  // did. Drawn at the browser's next refresh, only when it may have.
+  // The viewer is about to wait: the machine's account says whether the
+  // screen may have changed since the last wait. Drawn at the browser's next
+  // refresh, only when it may have; with nothing changing (the viewer at
+  // rest, its ticks deferred) the page does nothing until an event.
   let frameRequested = false;
-  function onViewerWait() {
-    if (document.hidden) return whileHidden();
+  function requestFrame() {
     if (frameRequested || viewer === null) return;
-    if (viewer._folio_screen_hint() !== drawnHint) {
-      frameRequested = true;
-      requestAnimationFrame(refresh);
-    }
+    frameRequested = true;
+    requestAnimationFrame(refresh);
+  }
+
+  function onViewerWait() {
+    if (document.hidden) return whileHidden().then(onViewerWait);
+    window.folioPage.waits++;
+    if (viewer !== null && viewer._folio_screen_changes() !== 0) requestFrame();
   }
 
   function refresh() {
     frameRequested = false;
     if (viewer === null) return;
-    drawnHint = viewer._folio_screen_hint();
     draw();
     const shown = viewer._folio_shown_page();
     readerAids.showPage(shown >= 0 ? shown : null);
@@ -133,27 +134,11 @@
     });
   }
 
-  // Display memory written through a window that has not moved since the
-  // last frame gives no hint: once a second the pixels themselves are compared.
-  function lookAgain() {
-    if (viewer === null || frameRequested || document.hidden) return;
-    const screen = viewer._folio_copy_screen();
-    const pixels = viewer.HEAPU8.subarray(screen + SCREEN_PIXELS_OFFSET,
-                                          screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
-    for (let i = 0; i < pixels.length; i++) {
-      if (pixels[i] !== drawnPixels[i]) {
-        frameRequested = true;
-        requestAnimationFrame(refresh);
-        return;
-      }
-    }
-  }
-
   function onPointer(event) {
     if (viewer === null) return;
     event.preventDefault();
     const [x, y] = PageLayout.screenPoint(stage, event.clientX, event.clientY);
-    viewer._folio_move_mouse(x, y);
+    let deferred = viewer._folio_move_mouse(x, y);
     if (event.type === "pointerdown") {
       canvas.setPointerCapture(event.pointerId);
       // The press's own default is prevented, focus with it: in a frame of
@@ -163,7 +148,9 @@
     // Touch and pen down count as the left button, like the mouse's.
     const left = event.type === "pointerup" || event.type === "pointercancel"
       ? 0 : (event.buttons & 1);
-    viewer._folio_set_buttons(left | (event.buttons & 2));
+    deferred |= viewer._folio_set_buttons(left | (event.buttons & 2));
+    // A viewer at rest waits with no deadline: the input ends its wait.
+    if (deferred) viewer.wakeViewer?.();
   }
 
   // A hotspot as a click at its centre: the mouse moved there, pressed and
@@ -235,7 +222,6 @@
     announcer.textContent = "";
     canvas.style.display = "block";
     window.folioPage.ended = null;
-    drawnHint = -1;
     drawBlack();
     const module = await createViewer({
       instantiateWasm(imports, receive) {
@@ -264,7 +250,6 @@
     }
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
     addEventListener("keydown", onKey);
-    setInterval(lookAgain, 1000);
     const parts = window.folioParts;
     readerAids = ReaderAids.create({
       pages: parts.pages,

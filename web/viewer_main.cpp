@@ -46,10 +46,11 @@ Screen screen;
 // into "data" it tells the page shown.
 std::vector<uint32_t> pageOffsets;
 
-// Waits on the page until the time has come or the front end has woken the
-// viewer (a key), the program's stack put aside meanwhile. The screen can
-// have changed only since the last wait: the front end looks at it now (and
-// holds the wait back while the page is hidden).
+// Waits on the page until the time has come (never, while the viewer has
+// deferred its ticks) or the front end has woken the viewer (a key, or input
+// that ended a deferral), the program's stack put aside meanwhile. The screen
+// can have changed only since the last wait: the front end looks at it now
+// (and holds the wait back while the page is hidden).
 // (The bodies of EM_JS and EM_ASYNC_JS are JavaScript.)
 // clang-format off
 EM_ASYNC_JS(void, waitOnPage, (double milliseconds), {
@@ -96,16 +97,14 @@ int enter(std::optional<uint16_t> word) {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void folio_move_mouse(int x, int y) {
-    if (machine != nullptr) {
-        machine->moveMouse(x, y);
-    }
+// The pointer and its buttons. 1 when the viewer had deferred its ticks:
+// the front end then ends the viewer's wait (wakeViewer).
+EMSCRIPTEN_KEEPALIVE int folio_move_mouse(int x, int y) {
+    return machine != nullptr && machine->moveMouse(x, y) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void folio_set_buttons(int mask) {
-    if (machine != nullptr) {
-        machine->setMouseButtons(static_cast<uint16_t>(mask));
-    }
+EMSCRIPTEN_KEEPALIVE int folio_set_buttons(int mask) {
+    return machine != nullptr && machine->setMouseButtons(static_cast<uint16_t>(mask)) ? 1 : 0;
 }
 
 // A key that makes a character (ASCII, with Shift already applied; Escape,
@@ -146,12 +145,15 @@ EMSCRIPTEN_KEEPALIVE int folio_shown_page() {
     return pages::pageAt(pageOffsets, machine->lastFileSeek()).value_or(-1);
 }
 
-// Changes whenever the screen may have changed: a mode set, a DAC write, or
-// a window move, which comes before the program draws through the window.
-EMSCRIPTEN_KEEPALIVE uint32_t folio_screen_hint() {
-    return machine != nullptr
-               ? static_cast<uint32_t>(machine->displayGeneration() + machine->windowMoves())
-               : 0;
+// What may have changed on the screen since the last call, from the
+// machine's account: 0 for nothing; else bit 8 a mode set or DAC write, bits
+// 0-7 the window positions written.
+EMSCRIPTEN_KEEPALIVE uint32_t folio_screen_changes() {
+    if (machine == nullptr) {
+        return 0;
+    }
+    const platform::ScreenChanges changes = machine->takeScreenChanges();
+    return (changes.modeOrColours ? 0x100u : 0u) | changes.positions;
 }
 
 // The screen as a monitor sees it, copied now: generation, mode number, the

@@ -7,10 +7,11 @@
 //         percentile, beside the same browser showing a plain page with that
 //         page's picture as a PNG, loads interleaved (goal: at most 150 ms
 //         median, 250 ms at the 90th);
-//   idle CPU: the page processes over 10 s with the book open and the mouse
-//         still, beside the same for a blank page (goal: at most 1 % of a
-//         core above the blank page) and for a page that only wakes as often
-//         as the viewer's tick (32 times a second) and does nothing.
+//   idle CPU: the browser's processes (renderer, browser, GPU and the rest)
+//         over 10 s with the book open and the mouse still, beside the same
+//         for a blank page (goal: at most 0.1 % of a core above the blank
+//         page) and for a page that only wakes as often as the viewer's tick
+//         (32 times a second) and does nothing; five windows each.
 //   node bench/web/page-figures.mjs FOLIO_PACK MANIFEST [RUNS]
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
@@ -93,10 +94,10 @@ try {
   }
   await page.send("Emulation.clearDeviceMetricsOverride");
 
-  // CPU time of the renderer processes over 10 s, in % of one core.
+  // CPU time of all the browser's processes over 10 s, in % of one core.
   async function rendererCpuSeconds() {
     const { processInfo } = await browser.send("SystemInfo.getProcessInfo");
-    return processInfo.filter((p) => p.type === "renderer").reduce((sum, p) => sum + p.cpuTime, 0);
+    return processInfo.reduce((sum, p) => sum + p.cpuTime, 0);
   }
   async function idleCpu(file) {
     await page.navigate(pathToFileURL(file).href);
@@ -107,7 +108,7 @@ try {
     const seconds = (performance.now() - start) / 1000;
     return ((await rendererCpuSeconds()) - before) / seconds * 100;
   }
-  const cpuRuns = Math.max(1, Math.min(runs, 3));
+  const cpuRuns = 5;
   const bookCpu = [];
   const blankCpu = [];
   const tickingCpu = [];
@@ -119,7 +120,7 @@ try {
   console.log(`idle CPU over 10 s: the book open ${summary(bookCpu, "% of a core", 2)}; ` +
     `a blank page ${summary(blankCpu, "% of a core", 2)}; ` +
     `a page woken 32 times a second ${summary(tickingCpu, "% of a core", 2)}; ` +
-    `goal at most 1 % above the blank page`);
+    `goal at most 0.1 % above the blank page`);
 } finally {
   await browser.close();
   rmSync(work, { recursive: true, force: true });

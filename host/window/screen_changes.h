@@ -1,9 +1,8 @@
 // Tells the window whether the machine's screen changed since it was last
-// shown: the display generation (mode sets, DAC writes) and the
-// content of display memory itself (which the viewer writes without either).
-// Display memory is compared only after a tick or a generation change: an
-// idle processor waits for the next tick or key, so between ticks nothing
-// draws that does not also bump the generation.
+// shown, from the machine's own account (Machine::takeScreenChanges): the
+// mode, the DAC and the window positions the viewer may have written. Only
+// those positions are copied and compared; with nothing in the account the
+// answer costs no copy at all.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +18,12 @@ class ScreenChanges {
   public:
     // True when the screen differs from the last time this returned true (or
     // was forgotten); the latest display memory and DAC are kept then.
-    // lookAtContent false: only the generation and the mode are compared.
-    bool changed(const platform::Machine& machine, bool lookAtContent = true);
-    // The next call reports a change (a new machine, an exposed window).
+    bool changed(platform::Machine& machine);
+    // The next call reports a change (a new machine).
     void forget() { known_ = false; }
 
     // The rows that differ from the screen shown before (all of them after a
-    // mode set, window move, DAC write or forget): firstRow .. endRow - 1.
+    // mode set, DAC write or forget): firstRow .. endRow - 1.
     int firstRow() const { return firstRow_; }
     int endRow() const { return endRow_; }
 
@@ -34,9 +32,11 @@ class ScreenChanges {
     const uint8_t* dac() const { return dac_.data(); }
 
   private:
+    // Copies the bytes from .. to - 1 of the screen in, widening the rows
+    // found changed.
+    void takeBytes(const platform::Machine& machine, uint32_t from, uint32_t to);
+
     bool known_ = false;
-    uint64_t generation_ = 0;
-    uint64_t ticks_ = 0;
     int firstRow_ = 0;
     int endRow_ = 0;
     uint16_t mode_ = 0;

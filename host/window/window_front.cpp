@@ -31,17 +31,12 @@ constexpr int NO_WINDOW_STATUS = 2;
 constexpr uint8_t TEXT_MODE = 0x03;
 constexpr uint16_t LEFT_BUTTON = 1;
 constexpr uint16_t RIGHT_BUTTON = 2;
-// How often the screen is looked at: about one refresh, so that a change
-// shows within one, however many input events arrive in between. After a
-// quiet spell (no change shown, no input from the host or a script) the
-// generation is looked at once per tick of the viewer's usual rate and
-// display memory, whose copy is the dearer part, every 100 ms: with nothing
-// moving the pointer, the viewer's own changes bump the generation.
+// How often the screen is looked at while the machine runs: about one
+// refresh, so that a change shows within one, however many input events
+// arrive in between (they are taken once per check). While the viewer rests
+// with its ticks deferred and the screen is shown, the window waits for its
+// events, or for the machine's word that its ticks run again.
 constexpr auto CHECK_INTERVAL = std::chrono::milliseconds(16);
-constexpr auto QUIET_CHECK_INTERVAL = std::chrono::milliseconds(31);
-constexpr auto QUIET_CONTENT_INTERVAL = std::chrono::milliseconds(100);
-constexpr auto QUIET_AFTER = std::chrono::milliseconds(500);
-constexpr uint32_t EVENT_BATCH_MS = 4;
 
 // The book's folder name, for the title.
 std::string bookTitle(const std::string& book) {
@@ -147,15 +142,18 @@ class Window {
 
     // Starts the viewer, and the script's thread when there is a script.
     void startRun();
-    // Waits for window events until the next check is due, and handles them.
+    // Waits for window events (until the next check is due, unless the
+    // machine rests) and handles them.
     void takeEvents();
-    // Plans the next check from how quiet things are; whether this check
-    // looks at display memory.
-    bool planNextCheck(Clock::time_point now);
     // Shows what the machine shows and follows the end of its run; the
     // status to return when folio is to end.
-    std::optional<int> followMachine(Clock::time_point now, bool lookAtContent);
+    std::optional<int> followMachine();
     void handle(const SDL_Event& event);
+    // The latest pointer motion, given to the machine once per batch of
+    // events (and before any other input, to keep the order).
+    void takeMotion();
+    // From the processor thread: its ticks run again, so the screen may change.
+    static void wakeWindow(void*);
     // screenChanged: ScreenChanges has new rows for the picture. whole: the
     // window's every pixel is to be drawn again (shown, exposed, resized).
     void present(bool screenChanged, bool whole);
@@ -187,16 +185,19 @@ class Window {
     bool cursorShown_ = true;
     bool sawPicture_ = false;
     uint16_t buttons_ = 0;
-    std::atomic<uint64_t> scriptCommands_{0};  // written by the script's thread
 
     // The loop of run(), main thread only.
     std::thread scriptThread_;
     bool running_ = true;  // a viewer runs, or its end has not been followed yet
     int status_ = 0;
     Clock::time_point nextCheck_;
-    Clock::time_point lastActivity_;
-    Clock::time_point lastContentLook_;
-    uint64_t scriptCommandsSeen_ = 0;
+    // The last check found the machine resting and nothing new to show.
+    bool resting_ = false;
+    // Events were taken since the last check, or before it: the next ones
+    // wait for the check (a moving pointer sends one a millisecond or more).
+    bool eventsTaken_ = false;
+    bool eventsBefore_ = false;
+    std::optional<std::pair<int, int>> motion_;
 };
 
 bool Window::open() {
@@ -346,7 +347,23 @@ void Window::takeScreenshot() {
     SDL_SetWindowTitle(window_.get(), (said + " - " + bookTitle(options.book)).c_str());
 }
 
+void Window::takeMotion() {
+    if (motion_) {
+        moveMouse(motion_->first, motion_->second);
+        motion_.reset();
+    }
+}
+
+void Window::wakeWindow(void*) {
+    SDL_Event wake{};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+
 void Window::handle(const SDL_Event& event) {
+    if (event.type != SDL_MOUSEMOTION) {
+        takeMotion();
+    }
     switch (event.type) {
         case SDL_QUIT:
             session_.requestEnd("the window's close");
@@ -363,8 +380,8 @@ void Window::handle(const SDL_Event& event) {
             }
             break;
         case SDL_MOUSEMOTION:
-            moveMouse(event.motion.x, event.motion.y);
-            break;
+            motion_ = {event.motion.x, event.motion.y};
+            return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? LEFT_BUTTON
@@ -456,14 +473,15 @@ void Window::presentOnSurface(int first, int end, bool whole) {
 
 void Window::startRun() {
     session_.startViewer();
+    session_.machine().onTicksResumed(wakeWindow, nullptr);
     changes_.forget();
+    resting_ = false;
     sawPicture_ = false;
     if (session_.script()) {
         scriptThread_ = startHostThread("script", [this] {
             platform::Machine& machine = session_.machine();
             machine.waitUntilIdle();
-            runScript(
-                *session_.script(), machine, [this] { ++scriptCommands_; }, session_.recorder());
+            runScript(*session_.script(), machine, {}, session_.recorder());
             if (!machine.hasEnded()) {
                 session_.requestEnd("the end of the script");
             }
@@ -472,49 +490,49 @@ void Window::startRun() {
 }
 
 void Window::takeEvents() {
-    // Rounded up: a wait of 0 would spin until the check is due.
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck_ - Clock::now());
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, std::max(0, static_cast<int>(wait.count())))) {
-        handle(event);
-        while (SDL_PollEvent(&event)) {
-            handle(event);
+    bool taken;
+    if (resting_ && !redraw_) {
+        taken = SDL_WaitEvent(&event) != 0;
+    } else {
+        // Rounded up: a wait of 0 would spin until the check is due.
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextCheck_ - Clock::now());
+        int waitMs = std::max(0, static_cast<int>(wait.count()));
+        if (eventsTaken_ || eventsBefore_) {
+            SDL_Delay(static_cast<uint32_t>(waitMs));
+            taken = SDL_PollEvent(&event) != 0;
+        } else {
+            taken = SDL_WaitEventTimeout(&event, waitMs) != 0;
         }
-        lastActivity_ = Clock::now();
-        // A moving pointer sends an event per millisecond or more: take
-        // them in batches, a few milliseconds apart.
-        SDL_Delay(EVENT_BATCH_MS);
     }
+    if (!taken) {
+        return;
+    }
+    do {
+        handle(event);
+    } while (SDL_PollEvent(&event));
+    takeMotion();
+    eventsTaken_ = true;
+    resting_ = false;
 }
 
-bool Window::planNextCheck(Clock::time_point now) {
-    if (uint64_t commands = scriptCommands_.load(); commands != scriptCommandsSeen_) {
-        scriptCommandsSeen_ = commands;
-        lastActivity_ = now;
-    }
-    bool quiet = now - lastActivity_ > QUIET_AFTER;
-    nextCheck_ = now + (quiet ? QUIET_CHECK_INTERVAL : CHECK_INTERVAL);
-    bool lookAtContent = !quiet || now - lastContentLook_ >= QUIET_CONTENT_INTERVAL;
-    if (lookAtContent) {
-        lastContentLook_ = now;
-    }
-    return lookAtContent;
-}
-
-std::optional<int> Window::followMachine(Clock::time_point now, bool lookAtContent) {
+std::optional<int> Window::followMachine() {
     platform::Machine& machine = session_.machine();
+    // Deferred before the account is taken: whatever was drawn before the
+    // rest is in it.
+    const bool deferred = machine.ticksDeferred();
     uint16_t mode = machine.modeNumber();
     sawPicture_ = sawPicture_ || mode == screen::PICTURE_MODE;
     // The viewer's own end: text mode after its picture closes the window.
     if (sawPicture_ && mode == TEXT_MODE && !session_.options().watch) {
         SDL_HideWindow(window_.get());
     }
-    bool changed = changes_.changed(machine, lookAtContent);
+    bool changed = changes_.changed(machine);
     if (changed || redraw_) {
         present(changed, redraw_);
         redraw_ = false;
-        lastActivity_ = now;
     }
+    resting_ = deferred && !changed;
     if (!machine.hasEnded()) {
         return std::nullopt;
     }
@@ -544,16 +562,18 @@ int Window::run() {
     placement_ = placePicture(width, height);
 
     startRun();
-    nextCheck_ = lastActivity_ = lastContentLook_ = Clock::now();
+    nextCheck_ = Clock::now();
     while (true) {
         takeEvents();
         auto now = Clock::now();
-        if (now < nextCheck_) {
+        if (now < nextCheck_ && !resting_) {
             continue;
         }
-        bool lookAtContent = planNextCheck(now);
+        nextCheck_ = now + CHECK_INTERVAL;
+        eventsBefore_ = eventsTaken_;
+        eventsTaken_ = false;
         if (running_) {
-            if (std::optional<int> end = followMachine(now, lookAtContent)) {
+            if (std::optional<int> end = followMachine()) {
                 return *end;
             }
         } else if (std::optional<Session::Next> next = session_.pendingRequest()) {

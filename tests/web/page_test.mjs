@@ -241,6 +241,21 @@ test("a held press, a tap and a pen each follow a link", async () => {
   await waitForScreen(render(third.shows), "after the pen");
 });
 
+test("at rest the page does nothing until the pointer moves", async () => {
+  await openPage(join(work, "book.html"));
+  await waitForScreen(render(0), "page 0");
+  await mousePolls(4);  // two ticks at rest: the viewer defers the rest
+  const waits = await page.evaluate("window.folioPage.waits");
+  const frames = await page.evaluate("window.folioPage.frames");
+  await mousePolls(64);
+  assert.equal(await page.evaluate("window.folioPage.waits"), waits,
+    "no wait of the viewer ended during 64 ticks at rest");
+  assert.equal(await page.evaluate("window.folioPage.frames"), frames, "and nothing was drawn");
+  const first = hotspots[0][0];
+  await heldPress(...centre(first.rect));
+  await waitForScreen(render(first.shows), "the link followed after the rest");
+});
+
 test("the hand shows over a hotspot as in the window", async () => {
   const [x, y] = centre(hotspots[0][0].rect);
   const script = join(work, "hand.script");
@@ -433,13 +448,15 @@ test("a hidden page holds the viewer still, and shown again it goes on where it 
   try {
     await browser.send("Target.activateTarget", { targetId: other.targetId });
     await page.waitFor(`document.visibilityState === "hidden"`);
-    const polls = await page.evaluate("window.folioPage.mousePolls");
+    const waits = await page.evaluate("window.folioPage.waits");
     const since = await page.evaluate("performance.now()");
-    // Three seconds of the page's own time: a viewer let run would poll on
-    // every timer the browser still fires for a hidden page.
+    // Three seconds of the page's own time: a viewer let run would wait (and
+    // poll) on every timer the browser still fires for a hidden page. (The
+    // mouse's answers count on meanwhile when the viewer rests: its ticks
+    // deferred, they are the grid's.)
     await page.waitFor(`performance.now() > ${since + 3000}`);
-    assert.ok(await page.evaluate("window.folioPage.mousePolls") <= polls + 1,
-      "no tick while hidden but the one under way");
+    assert.ok(await page.evaluate("window.folioPage.waits") <= waits + 1,
+      "no wait of the viewer while hidden but the one under way");
   } finally {
     await other.close();
   }

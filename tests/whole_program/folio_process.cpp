@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -119,6 +120,25 @@ bool waitForLine(const std::string& path, const std::string& prefix, int count,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+std::map<std::string, long> sleepsPerThread(pid_t pid) {
+    std::map<std::string, long> sleeps;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (task.path().filename() == std::to_string(pid)) {
+            name = "main";
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                sleeps[name] += std::stol(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return sleeps;
 }
 
 }  // namespace folio_process

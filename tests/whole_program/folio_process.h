@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,10 @@ std::vector<std::string> readLines(const std::string& path);
 // is up (false). For waiting on a trace without sleeping a fixed time.
 bool waitForLine(const std::string& path, const std::string& prefix, int count = 1,
                  int timeoutSeconds = 30);
+
+// Voluntary context switches (each one a sleep) of every thread of a
+// process, by name; its first thread as "main" (a sanitizer's own threads
+// share its name).
+std::map<std::string, long> sleepsPerThread(pid_t pid);
 
 }  // namespace folio_process

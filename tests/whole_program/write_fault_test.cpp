@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -74,11 +75,19 @@ class WriteFault : public ::testing::Test {
     std::string err_;
 };
 
-// Without a script and on the real clock, only the failure can end these runs.
+// On the real clock, with the pointer moving (a viewer at rest writes no
+// lines), for far longer than the failure takes to end the run.
 TEST_F(WriteFault, AFullTraceFileEndsTheRunWithStatus1) {
     const std::string trace = work_ + "/trace";
+    const std::string script = work_ + "/moving.script";
+    {
+        std::ofstream moves(script);
+        for (int i = 0; i < 150; ++i) {
+            moves << "move " << 10 + i % 50 << " 10\nwait 4\n";
+        }
+    }
     int status = runPrepared(
-        {"--headless", "--trace", trace, work_},
+        {"--headless", "--script", script, "--trace", trace, work_},
         [&] {
             // SIGXFSZ as it comes: folio takes a write past the limit as the
             // write error it is, not as the end of the process.
@@ -86,8 +95,8 @@ TEST_F(WriteFault, AFullTraceFileEndsTheRunWithStatus1) {
             signal(SIGXFSZ, SIG_DFL);
         },
         [&](pid_t pid) {
-            // Once the viewer runs, its file system is full: the next few
-            // keyboard-status lines cannot be written.
+            // Once the viewer runs, its file system is full: the next
+            // lines cannot be written.
             ASSERT_TRUE(folio_process::waitForLine(trace, "DOS 0B"));
             const auto size = static_cast<rlim_t>(std::filesystem::file_size(trace));
             const rlimit full{size, size};

@@ -69,20 +69,23 @@ class WindowTest : public ::testing::Test {
         return capture;
     }
 
-    // Three more keyboard-status calls later the viewer has not begun its
-    // shutdown: no key reached it.
+    // The viewer's ticks keep to the grid of host time even while an idle
+    // viewer defers them (its trace then gets their lines only when input
+    // comes), so waiting for ticks is waiting for their time.
+    static void waitTicks(int ticks) {
+        std::this_thread::sleep_for(std::chrono::microseconds(31250) * ticks);
+    }
+
+    // Three ticks later the viewer has not begun its shutdown: no key
+    // reached it (a key would have woken it at once).
     void expectNoKeyReachedTheViewer() {
-        int polls = count(folio_process::readLines(trace_), "DOS 0B");
-        ASSERT_TRUE(folio_process::waitForLine(trace_, "DOS 0B", polls + 3));
+        waitTicks(3);
         EXPECT_EQ(count(folio_process::readLines(trace_), "DOS 25 1C"), 1);
     }
 
-    // 17 more mouse polls: a followed link's hold-off of 16 ticks is over,
-    // so the next press counts.
-    void waitOutTheHoldOff() {
-        int polls = count(folio_process::readLines(trace_), "INT 33 AX=0003");
-        ASSERT_TRUE(folio_process::waitForLine(trace_, "INT 33 AX=0003", polls + 17));
-    }
+    // 17 more ticks: a followed link's hold-off of 16 ticks is over, so the
+    // next press counts.
+    void waitOutTheHoldOff() { waitTicks(17 + 1); }
 
     void expectViewersShutdown() {
         std::vector<std::string> lines = folio_process::readLines(trace_);
@@ -192,6 +195,23 @@ TEST_F(WindowTest, EveryQuickClickFollowsTheLink) {
     folio_process::Result result = child->wait();
     EXPECT_EQ(result.status, 0) << result.err;
     expectViewersShutdown();
+}
+
+// A window whose viewer rests sleeps until an event: neither the window's
+// thread nor the processor wakes while nothing moves.
+TEST_F(WindowTest, AnIdleWindowWakesNoThread) {
+    auto child = start({"--scale", "1"});
+    ASSERT_TRUE(captureShowing(test_books::PROBE_X, test_books::PROBE_Y,
+                               onScreen(test_books::PAGE0_COLOUR)));
+    waitTicks(4);  // two ticks at rest, and the wait
+    std::map<std::string, long> before = folio_process::sleepsPerThread(child->pid());
+    waitTicks(64);
+    std::map<std::string, long> after = folio_process::sleepsPerThread(child->pid());
+    for (const char* idle : {"main", "processor"}) {
+        EXPECT_LE(after[idle] - before[idle], 1) << idle << " woke during 64 ticks";
+    }
+    x_session::run("xdotool key Escape");
+    EXPECT_EQ(child->wait().status, 0);
 }
 
 // PrintScreen saves what a snapshot would show and leaves the viewer
