@@ -12,6 +12,7 @@
 
 #include "content/layout.h"
 #include "host/end_supervisor.h"
+#include "host/exit_status.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
@@ -22,9 +23,6 @@
 namespace host {
 
 namespace {
-
-constexpr int USAGE_STATUS = 2;
-constexpr int SIGNAL_STATUS_BASE = 128;
 
 // A standard stream closed by the caller stays taken, by /dev/null: a file
 // opened later (the trace, display memory) must not become the viewer's
@@ -74,7 +72,7 @@ int runFolio(const std::vector<std::string>& args) {
     holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
-        std::fputs(USAGE_TEXT, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {

@@ -25,9 +25,6 @@ namespace {
 constexpr int INVISIBLE_KIND = 1;
 constexpr int BUTTON_HEIGHT = 16;
 constexpr int LOWEST_BUTTON_TOP = SCREEN_HEIGHT - BUTTON_HEIGHT;
-// The longest label whose button fits across the screen: two end pieces and
-// a cell per character.
-constexpr int MAX_LABEL_ON_SCREEN = SCREEN_WIDTH / CELL_WIDTH - 2;
 
 int buttonWidth(size_t labelLength) {
     return CELL_WIDTH * (static_cast<int>(labelLength) + 2);

@@ -23,30 +23,7 @@
 namespace pack {
 namespace {
 
-constexpr int FAULT = 1;
-constexpr int USAGE_MISTAKE = 2;
-
-constexpr const char BUILD_USAGE[] =
-    "usage: folio-pack build MANIFEST|DIR [-o OUTPUT] [--no-dither] [--watch]\n"
-    "  makes a book from a TOML manifest (DIR: DIR/book.toml) and says in one line\n"
-    "  what it wrote\n"
-    "  -o OUTPUT     the book file to write, or a folder to write \"data\" into;\n"
-    "                default: \"data\" beside the manifest\n"
-    "  --no-dither   quantize true-colour pictures without dithering\n"
-    "  --watch       build again whenever the manifest or a file it names changes,\n"
-    "                one line each time (what was written, or the error), until\n"
-    "                interrupted; folio --watch beside it shows each book\n";
-constexpr const char STAMP_USAGE[] =
-    "usage: folio-pack stamp FILE\n"
-    "  gives a book file the time stamp the viewer checks (a copy that lost it\n"
-    "  stops the viewer with \"Program is corrupted.\")\n";
-
-int usage(const char* text, const std::string& mistake) {
-    if (!mistake.empty())
-        std::fprintf(stderr, "folio-pack: %s\n", mistake.c_str());
-    std::fputs(text, stderr);
-    return USAGE_MISTAKE;
-}
+constexpr int FAULT = FAULT_STATUS;
 
 int fault(const char* command, const std::string& what) {
     std::fprintf(stderr, "folio-pack %s: %s\n", command, what.c_str());
@@ -129,36 +106,57 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
 
 }  // namespace
 
+const cli::CommandLine& buildLine() {
+    static const cli::CommandLine line = {
+        .program = "folio-pack build",
+        .operands = "MANIFEST|DIR",
+        .minOperands = 1,
+        .maxOperands = 1,
+        .missingOperand = "build needs a manifest or the folder that holds it",
+        .extraOperand = "one manifest only",
+        .summary =
+            "  makes a book from a TOML manifest (DIR: DIR/book.toml) and says in one line\n"
+            "  what it wrote\n",
+        .options = {{'o', "output", "OUTPUT",
+                     "the book file to write, or a folder to write \"data\" into;\n"
+                     "default: \"data\" beside the manifest",
+                     "a file or folder name", false, true},
+                    {0, "no-dither", "", "quantize true-colour pictures without dithering", ""},
+                    {0, "watch", "",
+                     "build again whenever the manifest or a file it names changes,\n"
+                     "one line each time (what was written, or the error), until\n"
+                     "interrupted; folio --watch beside it shows each book",
+                     ""}},
+    };
+    return line;
+}
+
+const cli::CommandLine& stampLine() {
+    static const cli::CommandLine line = {
+        .program = "folio-pack stamp",
+        .operands = "FILE",
+        .minOperands = 1,
+        .maxOperands = 1,
+        .missingOperand = "stamp needs a file",
+        .extraOperand = "stamp takes one file",
+        .summary =
+            "  gives a book file the time stamp the viewer checks (a copy that lost it\n"
+            "  stops the viewer with \"Program is corrupted.\")\n",
+    };
+    return line;
+}
+
 int buildCommand(Arguments args) {
-    std::optional<std::string> manifestPath;
-    BuildRequest request;
-    bool watch = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (arg == "-o" || arg == "--output") {
-            if (i + 1 == args.size())
-                return usage(BUILD_USAGE, "-o needs a file or folder name");
-            if (request.outputPath)
-                return usage(BUILD_USAGE, "-o given twice");
-            request.outputPath = args[++i];
-        } else if (arg == "--no-dither") {
-            request.options.dither = false;
-        } else if (arg == "--watch") {
-            watch = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(BUILD_USAGE, stdout);
-            return 0;
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage(BUILD_USAGE, "unknown option " + std::string(arg));
-        } else if (manifestPath) {
-            return usage(BUILD_USAGE, "one manifest only (\"" + std::string(arg) + "\" is extra)");
-        } else {
-            manifestPath = std::string(arg);
-        }
+    auto read = readArguments(buildLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (!manifestPath)
-        return usage(BUILD_USAGE, "build needs a manifest or the folder that holds it");
-    request.manifestPath = manifestIn(*manifestPath);
+    const cli::Words& words = std::get<cli::Words>(read);
+    BuildRequest request;
+    request.outputPath = words.value("output");
+    request.options.dither = !words.has("no-dither");
+    const bool watch = words.has("watch");
+    request.manifestPath = manifestIn(words.operands[0]);
     request.progress = !watch && isatty(STDOUT_FILENO) == 1;
     request.options.warn = [](const std::string& warning) {
         std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
@@ -180,17 +178,11 @@ int buildCommand(Arguments args) {
 }
 
 int stampCommand(Arguments args) {
-    if (args.size() == 1 &&
-        (std::string_view(args[0]) == "-h" || std::string_view(args[0]) == "--help")) {
-        std::fputs(STAMP_USAGE, stdout);
-        return 0;
+    auto read = readArguments(stampLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (args.size() != 1)
-        return usage(STAMP_USAGE, args.empty() ? "stamp needs a file" : "stamp takes one file");
-    std::string path = args[0];
-    if (std::string_view(path).starts_with("-")) {
-        return usage(STAMP_USAGE, "unknown option " + path);
-    }
+    const std::string path = std::get<cli::Words>(read).operands[0];
     try {
         book::stamp(path);
     } catch (const book::WriteError& e) {

@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char NEW_USAGE[] =
-    "usage: folio-pack new DIR\n"
-    "  starts a book in DIR, a new or empty folder: book.toml, whose comments\n"
-    "  name every key, and two placeholder pictures in DIR/pictures; it builds\n"
-    "  as it stands (folio-pack build DIR) and opens in the viewer (folio DIR)\n";
-
 constexpr const char MANIFEST_TEXT[] =
     R"(# A book of two pages, made by folio-pack new. Build it and look at it:
 #
@@ -141,20 +135,28 @@ std::vector<uint8_t> placeholderPixels(const Placeholder& p) {
 
 }  // namespace
 
+const cli::CommandLine& newLine() {
+    static const cli::CommandLine line = {
+        .program = "folio-pack new",
+        .operands = "DIR",
+        .minOperands = 1,
+        .maxOperands = 1,
+        .missingOperand = "new needs a folder",
+        .extraOperand = "new takes one folder",
+        .summary =
+            "  starts a book in DIR, a new or empty folder: book.toml, whose comments\n"
+            "  name every key, and two placeholder pictures in DIR/pictures; it builds\n"
+            "  as it stands (folio-pack build DIR) and opens in the viewer (folio DIR)\n",
+    };
+    return line;
+}
+
 int newCommand(Arguments args) {
-    if (args.size() == 1 &&
-        (std::string_view(args[0]) == "-h" || std::string_view(args[0]) == "--help")) {
-        std::fputs(NEW_USAGE, stdout);
-        return 0;
+    auto read = readArguments(newLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (args.size() != 1 || std::string_view(args[0]).starts_with("-")) {
-        std::string mistake = args.empty()       ? "new needs a folder"
-                              : args.size() == 1 ? "unknown option " + std::string(args[0])
-                                                 : "new takes one folder";
-        std::fprintf(stderr, "folio-pack: %s\n%s", mistake.c_str(), NEW_USAGE);
-        return 2;
-    }
-    const std::string folder = args[0];
+    const std::string folder = std::get<cli::Words>(read).operands[0];
     std::error_code error;
     bool existed = fs::exists(folder, error);
     if (existed && (!fs::is_directory(folder, error) || !fs::is_empty(folder, error))) {

@@ -5,26 +5,31 @@
 
 namespace inspect {
 
-namespace {
-constexpr int USAGE_STATUS = 2;
-constexpr int UNREADABLE_STATUS = 1;
-}  // namespace
+cli::CommandLine bookCommandLine(const std::string& name, std::string summary,
+                                 std::vector<cli::Option> options) {
+    return {
+        .program = "folio-pack " + name,
+        .operands = "DATA",
+        .minOperands = 1,
+        .maxOperands = 1,
+        .missingOperand = name + " needs a book file",
+        .extraOperand = name + " takes one book file",
+        .summary = std::move(summary),
+        .options = std::move(options),
+    };
+}
 
-std::variant<BookCommand, int> openBookCommand(pack::Arguments args, const char* usage,
-                                               const char* helpText,
-                                               const std::set<std::string>& flagOptions) {
-    std::optional<CommandLine> line = parseCommandLine(args, usage, helpText, {}, flagOptions, 1);
-    if (!line) {
-        return USAGE_STATUS;
+std::variant<BookCommand, int> openBookCommand(const cli::CommandLine& line, pack::Arguments args) {
+    auto read = pack::readArguments(line, args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::optional<BookFile> file = readBookFileForCommand(line->positional[0]);
+    cli::Words words = std::get<cli::Words>(std::move(read));
+    std::optional<BookFile> file = readBookFileForCommand(words.operands[0]);
     if (!file) {
-        return UNREADABLE_STATUS;
+        return pack::FAULT_STATUS;
     }
-    return BookCommand{std::move(*line), std::move(*file)};
+    return BookCommand{std::move(words), std::move(*file)};
 }
 
 }  // namespace inspect

@@ -9,18 +9,21 @@
 #include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 
 namespace pack {
 
-int checkCommand(Arguments args) {
-    static constexpr const char HELP[] =
+const cli::CommandLine& checkLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "check",
         "  lists every error and warning a reader of the book would meet, then a count;\n"
-        "  exit status 1 when there is an error, 0 otherwise\n"
-        "  --json     the findings as JSON (docs/inspect-json.md)\n"
-        "  --strict   exit status 1 for a warning too\n";
-    auto opened = inspect::openBookCommand(args, "check DATA [--json] [--strict]", HELP,
-                                           {"--json", "--strict"});
+        "  exit status 1 when there is an error, 0 otherwise\n",
+        {{0, "json", "", "the findings as JSON (" + documentPath("inspect-json.md") + ")", ""},
+         {0, "strict", "", "exit status 1 for a warning too", ""}});
+    return line;
+}
+
+int checkCommand(Arguments args) {
+    auto opened = inspect::openBookCommand(checkLine(), args);
     if (const int* status = std::get_if<int>(&opened)) {
         return *status;
     }
@@ -28,8 +31,8 @@ int checkCommand(Arguments args) {
     const inspect::BookFile& file = command.file;
     const std::string& path = command.path();
     std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
-    bool fails = command.line.has("--strict") ? !findings.empty() : inspect::errorsAmong(findings);
-    if (command.line.has("--json")) {
+    bool fails = command.words.has("strict") ? !findings.empty() : inspect::errorsAmong(findings);
+    if (command.words.has("json")) {
         nlohmann::ordered_json out;
         out["schema"] = inspect::JSON_SCHEMA_VERSION;
         out["file"] = path;

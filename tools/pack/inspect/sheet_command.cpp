@@ -8,8 +8,8 @@
 
 #include "content/layout.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/sheet_drawing.h"
 #include "tools/pack/inspect/viewer_pages.h"
 #include "tools/png/png_image.h"
@@ -63,25 +63,23 @@ void drawHotspots(inspect::Canvas& canvas, int left, int top, const book::Page& 
 
 }  // namespace
 
-int sheetCommand(Arguments args) {
-    static constexpr const char USAGE[] = "sheet DATA -o FILE.png";
-    static constexpr const char HELP[] =
+const cli::CommandLine& sheetLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "sheet",
         "  draws every page small on one PNG, each with its number, hotspots outlined\n"
-        "  and tagged with the page they lead to\n"
-        "  -o FILE.png    the picture to write\n";
-    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o"}, {}, 1);
-    if (!line) {
-        return 2;
+        "  and tagged with the page they lead to\n",
+        {{'o', "output", "FILE.png", "the picture to write", "a file", true}});
+    return line;
+}
+
+int sheetCommand(Arguments args) {
+    auto read = readArguments(sheetLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::optional<std::string> output = line->value("-o");
-    if (!output) {
-        std::fprintf(stderr, "folio-pack: -o FILE.png is required\nusage: folio-pack %s\n", USAGE);
-        return 2;
-    }
-    const std::string& path = line->positional[0];
+    const cli::Words& words = std::get<cli::Words>(read);
+    const std::string output = *words.value("output");
+    const std::string& path = words.operands[0];
     try {
         inspect::BookFile file = inspect::readBookFile(path);
         if (!file.opens) {
@@ -108,7 +106,7 @@ int sheetCommand(Arguments args) {
             drawHotspots(canvas, left, pictureTop, file.book.pages[static_cast<size_t>(k)],
                          pageCount);
         }
-        png::writeRgb(*output, static_cast<uint32_t>(canvas.width()),
+        png::writeRgb(output, static_cast<uint32_t>(canvas.width()),
                       static_cast<uint32_t>(canvas.height()), canvas.rgb(), {path});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "folio-pack: %s\n", e.what());

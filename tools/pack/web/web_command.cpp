@@ -9,14 +9,12 @@
 #include "content/layout.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/web/page_builder.h"
 
 namespace pack {
 namespace {
-
-constexpr const char USAGE[] = "web DATA -o FILE.html [--title TITLE]";
 
 struct WebError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -91,25 +89,25 @@ std::string defaultTitle(const std::string& data) {
 
 }  // namespace
 
-int webCommand(Arguments args) {
-    static constexpr const char HELP[] =
+const cli::CommandLine& webLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "web",
         "  makes one web page that holds the viewer, its front end and the book;\n"
-        "  it opens from disk or from any web server and fetches nothing\n"
-        "  -o FILE.html     the page to write\n"
-        "  --title TITLE    the page's title (default: the name of the book's folder)\n";
-    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o", "--title"}, {}, 1);
-    if (!line) {
-        return 2;
+        "  it opens from disk or from any web server and fetches nothing\n",
+        {{'o', "output", "FILE.html", "the page to write", "a file", true},
+         {0, "title", "TITLE", "the page's title (default: the name of the book's folder)",
+          "a title"}});
+    return line;
+}
+
+int webCommand(Arguments args) {
+    auto read = readArguments(webLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    const std::optional<std::string> output = line->value("-o");
-    if (!output) {
-        std::fprintf(stderr, "folio-pack: -o FILE.html is required\nusage: folio-pack %s\n", USAGE);
-        return 2;
-    }
-    const std::string& data = line->positional[0];
+    const cli::Words& words = std::get<cli::Words>(read);
+    const std::optional<std::string> output = words.value("output");
+    const std::string& data = words.operands[0];
     try {
         const std::vector<uint8_t> book = inspect::readFileBytes(data);
         const std::optional<int64_t> time = inspect::fileTimeOf(data);
@@ -126,7 +124,7 @@ int webCommand(Arguments args) {
                          "\"Program is corrupted.\"\n",
                          data.c_str(), why->c_str());
         }
-        const std::string title = line->value("--title").value_or(defaultTitle(data));
+        const std::string title = words.value("title").value_or(defaultTitle(data));
         const std::string page = web::buildPage(parts, book, time.value_or(0), title);
         output::writeFile(*output,
                           std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size()),
