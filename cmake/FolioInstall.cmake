@@ -80,7 +80,10 @@ add_custom_command(
   OUTPUT ${PROJECT_BINARY_DIR}/sample-book/built
   BYPRODUCTS ${FOLIO_SAMPLE_DATA}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/sample-book
-  COMMAND folio-pack build ${PROJECT_SOURCE_DIR}/examples/tour/book.toml -o ${FOLIO_SAMPLE_DATA}
+  # Its converted pictures are kept in the build folder, not the user's cache.
+  COMMAND ${CMAKE_COMMAND} -E env XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/cache
+    $<TARGET_FILE:folio-pack> build ${PROJECT_SOURCE_DIR}/examples/tour/book.toml
+    -o ${FOLIO_SAMPLE_DATA}
   COMMAND ${CMAKE_COMMAND} -E touch ${PROJECT_BINARY_DIR}/sample-book/built
   DEPENDS folio-pack ${PROJECT_SOURCE_DIR}/examples/tour/book.toml ${FOLIO_SAMPLE_PICTURES}
   COMMENT "Building the sample book")

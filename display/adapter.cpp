@@ -43,3 +43,8 @@ void setDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     pc::outPort(DAC_DATA_PORT, green);
     pc::outPort(DAC_DATA_PORT, blue);
 }
+
+void setDacEntries(uint8_t first, const uint8_t* redGreenBlue, int32_t count) {
+    pc::outPort(DAC_WRITE_INDEX_PORT, first);
+    pc::outPortBlock(DAC_DATA_PORT, redGreenBlue, static_cast<uint32_t>(count) * 3);
+}

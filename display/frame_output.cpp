@@ -8,7 +8,7 @@
 
 namespace {
 constexpr uint32_t WINDOW_BYTES = pc::DISPLAY_WINDOW_SIZE;
-constexpr int32_t LAST_DAC_INDEX = 255;
+constexpr int32_t DAC_ENTRIES = 256;
 }  // namespace
 
 void presentFrame(const FrameBuffer& frame) {
@@ -25,14 +25,17 @@ void presentFrame(const FrameBuffer& frame) {
 }
 
 void loadPalette(const Palette& p) {
-    for (int32_t i = 0; i <= LAST_DAC_INDEX; ++i) {
+    uint8_t redGreenBlue[DAC_ENTRIES][3];
+    for (int32_t i = 0; i < DAC_ENTRIES; ++i) {
         const uint8_t* entry = p.entries[i];  // blue, green, red
-        setDacEntry(static_cast<uint8_t>(i), entry[2], entry[1], entry[0]);
+        redGreenBlue[i][0] = entry[2];
+        redGreenBlue[i][1] = entry[1];
+        redGreenBlue[i][2] = entry[0];
     }
+    setDacEntries(0, &redGreenBlue[0][0], DAC_ENTRIES);
 }
 
 void blackenPalette() {
-    for (int32_t i = 0; i <= LAST_DAC_INDEX; ++i) {
-        setDacEntry(static_cast<uint8_t>(i), 0, 0, 0);
-    }
+    static constexpr uint8_t BLACK[DAC_ENTRIES][3] = {};
+    setDacEntries(0, &BLACK[0][0], DAC_ENTRIES);
 }

@@ -8,6 +8,7 @@
 #include "content/layout.h"
 #include "host/exit_status.h"
 #include "tools/cli/command_line.h"
+#include "tools/input/quoted.h"
 #include "tools/screen/snapshot.h"
 
 namespace host {
@@ -148,7 +149,7 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
         } else if (value == "virtual") {
             options.clock = ClockChoice::virtual_;
         } else {
-            return UsageError{"--clock is real or virtual, not \"" + value + "\""};
+            return UsageError{"--clock is real or virtual, not " + input::quoted(value)};
         }
     } else if (name == "script") {
         options.script = value;
@@ -161,14 +162,15 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
     } else if (name == "memory") {
         std::optional<uint32_t> bytes = parseMemorySize(value);
         if (!bytes) {
-            return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not \"" + value +
-                              "\""};
+            return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not " +
+                              input::quoted(value)};
         }
         options.heapBytes = *bytes;
     } else if (name == "scale") {
         std::optional<uint64_t> n = parseDigits(value);
         if (!n || *n < 1 || *n > MAX_SCALE) {
-            return UsageError{"--scale takes a whole number from 1 to 16, not \"" + value + "\""};
+            return UsageError{"--scale takes a whole number from 1 to 16, not " +
+                              input::quoted(value)};
         }
         options.scale = static_cast<int>(*n);
     }

@@ -1,26 +1,41 @@
 #include "host/page_place.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 #include "content/layout.h"
+#include "tools/input/input_file.h"
 
 namespace host {
 
 std::vector<uint32_t> readPageOffsets(const std::string& book) {
-    std::ifstream in(std::filesystem::path(book) / DATA_FILE_NAME, std::ios::binary);
-    uint8_t count[2];
-    if (!in.seekg(PAGE_COUNT_OFFSET) || !in.read(reinterpret_cast<char*>(count), 2)) {
+    std::vector<uint8_t> head(PAGE_OFFSETS_OFFSET + 4 * size_t{MAX_PAGES});
+    ssize_t got = -1;
+    try {
+        // Never waits: a data file that is a FIFO or a device has no pages.
+        input::OpenFile file =
+            input::openFile((std::filesystem::path(book) / DATA_FILE_NAME).string());
+        do {
+            got = pread(file.fd(), head.data(), head.size(), 0);
+        } while (got < 0 && errno == EINTR);
+    } catch (const input::Error&) {
         return {};
     }
-    int pages = std::min<int>(static_cast<int16_t>(count[0] | count[1] << 8), MAX_PAGES);
+    if (got < PAGE_COUNT_OFFSET + 2) {
+        return {};
+    }
+    const auto stored =
+        static_cast<int16_t>(head[PAGE_COUNT_OFFSET] | head[PAGE_COUNT_OFFSET + 1] << 8);
+    const int pages = std::min<int>(stored, MAX_PAGES);
+    if (pages < 0 || PAGE_OFFSETS_OFFSET + 4 * pages > got) {
+        return {};
+    }
     std::vector<uint32_t> offsets;
     for (int i = 0; i < pages; ++i) {
-        uint8_t b[4];
-        if (!in.read(reinterpret_cast<char*>(b), 4)) {
-            return {};
-        }
+        const uint8_t* b = &head[PAGE_OFFSETS_OFFSET + 4 * static_cast<size_t>(i)];
         offsets.push_back(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 |
                           uint32_t{b[3]} << 24);
     }

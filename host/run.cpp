@@ -18,6 +18,7 @@
 #include "host/script.h"
 #include "host/session.h"
 #include "host/window_module.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 
 namespace host {
@@ -115,9 +116,9 @@ int runFolio(const std::vector<std::string>& args) {
         auto loaded = loadScript(*options.script, std::filesystem::current_path().string());
         if (auto* error = std::get_if<ScriptError>(&loaded)) {
             if (error->line == 0) {
-                return usageError("script " + *options.script + " " + error->message);
+                return usageError("script " + error->message);
             }
-            return usageError("script " + *options.script + ", line " +
+            return usageError("script " + input::escaped(*options.script) + ", line " +
                               std::to_string(error->line) + ": " + error->message);
         }
         script = std::get<Script>(std::move(loaded));

@@ -1,13 +1,13 @@
 #include "host/script.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "platform/key_codes.h"
+#include "tools/input/input_file.h"
+#include "tools/input/quoted.h"
 
 namespace host {
 
@@ -88,8 +88,8 @@ std::variant<Command, std::string> parseLine(std::string_view line,
         if (arguments == 1) {
             std::optional<uint16_t> keyWord = platform::keyWordForName(parts[1]);
             if (!keyWord) {
-                return "no key makes \"" + std::string(parts[1]) +
-                       "\" (a character, or Escape, Enter, Space, Tab, Backspace)";
+                return "no key makes " + input::quoted(parts[1]) +
+                       " (a character, or Escape, Enter, Space, Tab, Backspace)";
             }
             command.keyWord = *keyWord;
         }
@@ -103,11 +103,11 @@ std::variant<Command, std::string> parseLine(std::string_view line,
         std::error_code error;
         std::filesystem::path folder = path.parent_path();
         if (!std::filesystem::is_directory(folder, error)) {
-            return "snapshot: no folder " + folder.string();
+            return "snapshot: no folder " + input::escaped(folder.string());
         }
         command.file = path.lexically_normal().string();
     } else {
-        return "unknown command \"" + std::string(name) + "\"";
+        return "unknown command " + input::quoted(name);
     }
     return command;
 }
@@ -124,6 +124,11 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
         ++lineNumber;
         size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
+        if (line.size() > MAX_SCRIPT_LINE_BYTES) {
+            return ScriptError{lineNumber, "the line is longer than " +
+                                               std::to_string(MAX_SCRIPT_LINE_BYTES) +
+                                               " bytes: " + input::quoted(line)};
+        }
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         line = trim(withoutComment(line));
         if (line.empty()) {
@@ -176,26 +181,12 @@ std::string formatScript(const Script& script) {
 
 std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        return ScriptError{0, "is a folder, not a script"};
-    }
-    // stdio, for the system's reason in errno.
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        return ScriptError{0, std::string("cannot be read: ") + std::strerror(errno)};
-    }
     std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        text.append(buffer, got);
-    }
-    bool failed = std::ferror(in) != 0;
-    int readError = errno;
-    std::fclose(in);
-    if (failed) {
-        return ScriptError{0, std::string("cannot be read: ") + std::strerror(readError)};
+    try {
+        std::vector<uint8_t> bytes = input::readFile(path, MAX_SCRIPT_BYTES, "a script");
+        text.assign(bytes.begin(), bytes.end());
+    } catch (const input::Error& e) {
+        return ScriptError{0, e.what()};
     }
     auto parsed = parseScript(text, baseDirectory);
     if (auto* script = std::get_if<Script>(&parsed)) {

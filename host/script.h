@@ -12,6 +12,7 @@
 //   snapshot FILE   the screen as a 640 x 480 RGB PNG
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,7 +57,17 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
 // key word in a comment: any key ends the viewer.
 std::string formatScript(const Script& script);
 
-// Reads and parses the file; an unreadable file is an error at line 0.
+// The most a script may hold: a day of recorded input (a move and a wait
+// each tick, some 2.3 MB an hour).
+constexpr size_t MAX_SCRIPT_BYTES = 64u << 20;
+// The longest line: a snapshot's file name of the longest path, written
+// with escapes.
+constexpr size_t MAX_SCRIPT_LINE_BYTES = 16u << 10;
+
+// Reads and parses the file, of at most MAX_SCRIPT_BYTES and never waiting
+// on it: what is not a regular file (a FIFO, a device, a folder) is refused
+// before a read. An unreadable file is an error at line 0 whose message
+// names it ("PATH: a named pipe, not a file").
 std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory);
 

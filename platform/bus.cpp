@@ -25,39 +25,64 @@ void interrupt(uint8_t number, Registers& regs) {
     m->trace.interruptCall(number, entry, line.inMask, regs, line.outMask);
 }
 
+namespace {
+
+// The devices behind the ports, for count bytes written to one port in a row.
+void writePort(platform::Machine::State& m, uint16_t port, const uint8_t* bytes, uint32_t count) {
+    const auto each = [&](auto write) {
+        for (uint32_t i = 0; i < count; ++i) {
+            write(bytes[i]);
+        }
+    };
+    switch (port) {
+        case platform::PIC_COMMAND_PORT:
+            each([&](uint8_t value) { platform::picCommandPort(m.pic, value); });
+            break;
+        case platform::TIMER_CHANNEL0_PORT:
+            each([&](uint8_t value) {
+                if (platform::timerChannel0Port(m.timer, value)) {
+                    m.ticks.timerReprogrammed(m, m.timer.divisor.load(std::memory_order_relaxed));
+                }
+            });
+            break;
+        case platform::TIMER_CONTROL_PORT:
+            each([&](uint8_t value) { platform::timerControlPort(m.timer, value); });
+            break;
+        case platform::DAC_WRITE_INDEX_PORT:
+            each([&](uint8_t value) { platform::dacWriteIndexPort(m.dac, value); });
+            break;
+        case platform::DAC_DATA_PORT:
+            platform::dacDataPort(m.dac, bytes, count);
+            platform::announceDisplayChange(m.video);
+            break;
+        default:  // no device: the write goes nowhere
+            break;
+    }
+}
+
+}  // namespace
+
 void outPort(uint16_t port, uint8_t value) {
+    outPortBlock(port, &value, 1);
+}
+
+void outPortBlock(uint16_t port, const uint8_t* bytes, uint32_t count) {
     auto* m = platform::machine();
     if (m == nullptr) {
         return;
     }
     platform::checkPower(m->processor);
-    // Checked here so that an untraced write, 768 of them per palette, makes
-    // no call to the trace at all.
+    if (count == 0) {
+        return;  // REP with CX = 0 does nothing
+    }
+    // Tested once for the block: an untraced palette load makes no call to
+    // the trace at all.
     if (m->trace.enabled()) {
-        m->trace.portOut(port, value);
+        for (uint32_t i = 0; i < count; ++i) {
+            m->trace.portOut(port, bytes[i]);
+        }
     }
-    switch (port) {
-        case platform::PIC_COMMAND_PORT:
-            platform::picCommandPort(m->pic, value);
-            break;
-        case platform::TIMER_CHANNEL0_PORT:
-            if (platform::timerChannel0Port(m->timer, value)) {
-                m->ticks.timerReprogrammed(*m, m->timer.divisor.load(std::memory_order_relaxed));
-            }
-            break;
-        case platform::TIMER_CONTROL_PORT:
-            platform::timerControlPort(m->timer, value);
-            break;
-        case platform::DAC_WRITE_INDEX_PORT:
-            platform::dacWriteIndexPort(m->dac, value);
-            break;
-        case platform::DAC_DATA_PORT:
-            platform::dacDataPort(m->dac, value);
-            platform::announceDisplayChange(m->video);
-            break;
-        default:  // no device: the write goes nowhere
-            break;
-    }
+    writePort(*m, port, bytes, count);
 }
 
 uint8_t inPort(uint16_t port) {

@@ -141,8 +141,7 @@ void stop(Machine::State& m) {
     }
 }
 
-void tickIdleProcessor(Machine::State& m) {
-    ++m.processor.ticksAsked;
+void ticksAsked(Machine::State& m) {
     m.processor.wake.notify_all();
 }
 
@@ -163,8 +162,8 @@ int runCooperatively(Machine::State& m, Program program) {
 
 const TickBackEnd& cooperativeTicks() {
     static const TickBackEnd backEnd{
-        nothing,           nothing,           start,      stop,   waitForTickOrKey, waitForRetrace,
-        timerReprogrammed, tickIdleProcessor, keyEntered, nothing};
+        nothing,        nothing,           start,      stop,       waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, keyEntered, nothing};
     return backEnd;
 }
 

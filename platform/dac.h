@@ -26,19 +26,8 @@ constexpr uint8_t DAC_COMPONENT_BITS = 0x3F;
 void dacWriteIndexPort(Dac& dac, uint8_t value);
 
 // 3C9h: DAC data, bits 0-5: red, green, blue in turn; after blue the write
-// index moves to the next entry (255 wraps to 0). Inline: a palette load is
-// 768 of these in a row.
-inline void dacDataPort(Dac& dac, uint8_t value) {
-    const uint8_t index = dac.writeIndex.load(std::memory_order_relaxed);
-    const uint8_t component = dac.nextComponent.load(std::memory_order_relaxed);
-    dac.components[index * 3 + component].store(value & DAC_COMPONENT_BITS,
-                                                std::memory_order_relaxed);
-    if (component == 2) {
-        dac.writeIndex.store(static_cast<uint8_t>(index + 1), std::memory_order_relaxed);
-        dac.nextComponent.store(0, std::memory_order_relaxed);
-    } else {
-        dac.nextComponent.store(component + 1, std::memory_order_relaxed);
-    }
-}
+// index moves to the next entry (255 wraps to 0). A block of count bytes is
+// count writes in a row: a palette load is one block of 768.
+void dacDataPort(Dac& dac, const uint8_t* bytes, uint32_t count);
 
 }  // namespace platform

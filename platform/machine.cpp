@@ -106,15 +106,14 @@ void Machine::runTicks(int n) {
         p.end.wait_for(lock, span, [&] { return p.ended; });
         return;
     }
-    for (int i = 0; i < n; ++i) {
-        p.idleOrEnd.wait(lock, [&] { return p.ended || p.idle; });
-        if (p.ended) {
-            return;
-        }
-        const uint64_t entries = p.idleEntries;
-        state_->ticks.tickIdleProcessor(*state_);
-        p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.idleEntries > entries); });
+    if (p.ended) {
+        return;
     }
+    // The processor goes idle only once no tick is asked for, so idle with
+    // none left is idle after the last of these.
+    p.ticksAsked += n;
+    state_->ticks.ticksAsked(*state_);
+    p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.ticksAsked == 0); });
 }
 
 void Machine::switchToRealClock() {

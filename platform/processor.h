@@ -43,8 +43,9 @@ struct Processor {
     // Signal ticks: the kernel's id of the processor thread while it runs
     // the program (0 before and after), for a timer aimed at it.
     pid_t threadId = 0;
-    // Cooperative ticks, virtual clock: ticks asked for by runTicks and not
-    // yet delivered.
+    // Virtual clock: ticks asked for by runTicks and not yet delivered. The
+    // processor takes one each time it would wait in the keyboard-status
+    // service, so a run of ticks costs the host one hand-off, not one a tick.
     int ticksAsked = 0;
     // Ticks that reached the handler: written by the tick interrupt, read by
     // the host.

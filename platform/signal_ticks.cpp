@@ -1,6 +1,7 @@
 // The signal tick back end: the program on a thread of its own, the tick a
-// POSIX signal to it (a timer on the real clock, runTicks on the virtual
-// one), the idle wait a sigsuspend that either signal ends.
+// POSIX signal to it (a timer on the real clock; on the virtual one the
+// processor's own, for each tick runTicks asked for), the idle wait a
+// sigsuspend that either signal ends.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -65,25 +66,71 @@ void stop(Machine::State& m) {
     m.processor.thread.join();
 }
 
-// The signals are blocked from the test to the wait, and sigsuspend unblocks
-// them atomically, so a tick or key in between is never slept through.
+// Virtual clock: one of the ticks runTicks asked for, or false when none is.
+bool takeAskedTick(Processor& p) {
+    std::lock_guard lock(p.mutex);
+    if (p.ticksAsked == 0) {
+        return false;
+    }
+    --p.ticksAsked;
+    return true;
+}
+
+// The tick signal to the processor itself: its handler runs in signal
+// context, as the timer's would, as soon as the signal is unblocked here
+// (at once when it is not blocked).
+void raiseTick() {
+    pthread_kill(pthread_self(), tickSignal());
+}
+
+bool keyWaitingOrOff(const Machine::State& m) {
+    return m.keyboard.count.load(std::memory_order_acquire) != 0 ||
+           m.processor.switchedOff.load(std::memory_order_relaxed);
+}
+
+// A tick already asked for is taken without sleeping: no thread is woken for
+// it. Otherwise the signals are blocked from the test to the wait, and
+// sigsuspend unblocks them atomically, so a tick or key in between is never
+// slept through.
 void waitForTickOrKey(Machine::State& m) {
+    Processor& p = m.processor;
+    if (takeAskedTick(p)) {
+        raiseTick();
+        return;
+    }
     sigset_t previous;
     setMachineSignalsBlocked(true, &previous);
-    if (m.keyboard.count.load(std::memory_order_acquire) == 0 &&
-        !m.processor.switchedOff.load(std::memory_order_relaxed)) {
+    if (!keyWaitingOrOff(m)) {
+        bool tick;
         {
-            std::lock_guard lock(m.processor.mutex);
-            m.processor.idle = true;
-            ++m.processor.idleEntries;
+            // One test with the idle mark: runTicks wakes only an idle
+            // processor.
+            std::lock_guard lock(p.mutex);
+            tick = p.ticksAsked > 0;
+            if (tick) {
+                --p.ticksAsked;
+            } else {
+                p.idle = true;
+                ++p.idleEntries;
+            }
         }
-        m.processor.idleOrEnd.notify_all();
-        sigset_t during = previous;
-        sigdelset(&during, tickSignal());
-        sigdelset(&during, wakeSignal());
-        sigsuspend(&during);
-        std::lock_guard lock(m.processor.mutex);
-        m.processor.idle = false;
+        if (!tick) {
+            p.idleOrEnd.notify_all();
+            sigset_t during = previous;
+            sigdelset(&during, tickSignal());
+            sigdelset(&during, wakeSignal());
+            sigsuspend(&during);
+            {
+                std::lock_guard lock(p.mutex);
+                p.idle = false;
+            }
+            // Woken by runTicks: the tick it asked for, unless a key came
+            // first (the key answers now, the tick waits for the next wait).
+            tick = !keyWaitingOrOff(m) && takeAskedTick(p);
+        }
+        if (tick) {
+            raiseTick();  // pending until the mask is restored below
+        }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -101,8 +148,10 @@ void timerReprogrammed(Machine::State& m, uint16_t divisor) {
     setTickTimer(m.tick, divisor);
 }
 
-void tickIdleProcessor(Machine::State& m) {
-    pthread_kill(m.processor.handle, tickSignal());
+void ticksAsked(Machine::State& m) {
+    if (m.processor.idle) {
+        pthread_kill(m.processor.handle, wakeSignal());
+    }
 }
 
 // Before the thread has entered, its entry arms the timer itself.
@@ -122,16 +171,9 @@ void keyEntered(Machine::State& m) {
 }  // namespace
 
 const TickBackEnd& signalTicks() {
-    static const TickBackEnd backEnd{powerOn,
-                                     powerOff,
-                                     start,
-                                     stop,
-                                     waitForTickOrKey,
-                                     waitForRetrace,
-                                     timerReprogrammed,
-                                     tickIdleProcessor,
-                                     keyEntered,
-                                     clockTurnedReal};
+    static const TickBackEnd backEnd{
+        powerOn,        powerOff,          start,      stop,       waitForTickOrKey,
+        waitForRetrace, timerReprogrammed, ticksAsked, keyEntered, clockTurnedReal};
     return backEnd;
 }
 

@@ -27,9 +27,10 @@ struct TickBackEnd {
     void (*waitForRetrace)(Machine::State& m, int64_t untilNs);
     // The program has put a new divisor in force. Also from the tick interrupt.
     void (*timerReprogrammed)(Machine::State& m, uint16_t divisor);
-    // Virtual clock: one tick for the idle processor. Called with the
-    // processor's mutex held.
-    void (*tickIdleProcessor)(Machine::State& m);
+    // Virtual clock: runTicks has added to the processor's ticksAsked; an
+    // idle processor wakes to take them. Called with the processor's mutex
+    // held.
+    void (*ticksAsked)(Machine::State& m);
     // A key has entered the buffer: the idle wait ends. Called with the
     // processor's mutex held.
     void (*keyEntered)(Machine::State& m);

@@ -32,8 +32,13 @@
   let scale = 1;
 
   // For tests and figures: when the first page reached the canvas (ms since
-  // navigation), frames drawn, and how the last run ended.
-  window.folioPage = { firstFrameMs: null, ended: null, frames: 0 };
+  // navigation), frames drawn, how the last run ended, and the mouse
+  // driver's answers to the viewer's polls so far (one a tick; null
+  // between runs).
+  window.folioPage = {
+    firstFrameMs: null, ended: null, frames: 0,
+    get mousePolls() { return viewer === null ? null : viewer._folio_mouse_polls(); },
+  };
 
   function bytesOf(base64) {
     if (Uint8Array.fromBase64) return Uint8Array.fromBase64(base64);

@@ -114,6 +114,12 @@ EMSCRIPTEN_KEEPALIVE int folio_extended_key(int key, int shift, int ctrl, int al
                                                  modifiersOf(shift, ctrl, alt)));
 }
 
+// How often the mouse driver has answered the viewer's poll: once a tick.
+// Tests count the viewer's hold-off after a link in these.
+EMSCRIPTEN_KEEPALIVE uint32_t folio_mouse_polls() {
+    return machine != nullptr ? static_cast<uint32_t>(machine->mouseStatusAnswers()) : 0;
+}
+
 // Changes whenever the screen may have changed: a mode set, a DAC write, or
 // a window move, which comes before the program draws through the window.
 EMSCRIPTEN_KEEPALIVE uint32_t folio_screen_hint() {

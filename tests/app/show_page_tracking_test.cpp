@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/navigation.h"
@@ -13,16 +14,18 @@
 #include "pointer/pointer_state.h"
 #include "render/text.h"
 
-// The link wraps selectWindow and setDacEntry; these see each call on its way
-// to the adapter.
+// The link wraps selectWindow, setDacEntry and setDacEntries; these see each
+// call on its way to the adapter.
 void realSelectWindow(uint8_t position) asm("__real__Z12selectWindowh");
 void realSetDacEntry(uint8_t, uint8_t, uint8_t, uint8_t) asm("__real__Z11setDacEntryhhhh");
 void wrappedSelectWindow(uint8_t position) asm("__wrap__Z12selectWindowh");
 void wrappedSetDacEntry(uint8_t, uint8_t, uint8_t, uint8_t) asm("__wrap__Z11setDacEntryhhhh");
+void realSetDacEntries(uint8_t, const uint8_t*, int32_t) asm("__real__Z13setDacEntrieshPKhi");
+void wrappedSetDacEntries(uint8_t, const uint8_t*, int32_t) asm("__wrap__Z13setDacEntrieshPKhi");
 
 namespace {
 struct AdapterCall {
-    char kind;  // 'w' window, 'd' DAC entry
+    char kind;  // 'w' window, 'd' DAC entry, 'p' DAC entries (a palette)
     uint8_t tracking;
 };
 std::vector<AdapterCall> calls;
@@ -36,6 +39,11 @@ void wrappedSelectWindow(uint8_t position) {
 void wrappedSetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     calls.push_back({'d', pointerState.tracking});
     realSetDacEntry(index, red, green, blue);
+}
+
+void wrappedSetDacEntries(uint8_t first, const uint8_t* redGreenBlue, int32_t count) {
+    calls.push_back({'p', pointerState.tracking});
+    realSetDacEntries(first, redGreenBlue, count);
 }
 
 namespace {
@@ -61,7 +69,12 @@ TEST(ShowPageTracking, EveryWindowMoveAndDacWriteHappensWithTrackingOff) {
         pointerState.tracking = before;
         calls.clear();
         showPage();
-        ASSERT_EQ(calls.size(), size_t{256 + 5 + 256 + 2});
+        // Black, five windows, the page's palette, the two text colours.
+        std::string kinds;
+        for (const AdapterCall& call : calls) {
+            kinds += call.kind;
+        }
+        ASSERT_EQ(kinds, "pwwwwwpdd");
         for (size_t i = 0; i < calls.size(); ++i) {
             ASSERT_EQ(calls[i].tracking, 0) << "call " << i << " (" << calls[i].kind << ")";
         }

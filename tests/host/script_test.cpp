@@ -1,6 +1,7 @@
 #include "host/script.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -126,6 +127,13 @@ TEST_F(ScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
         {"snapshot", 1, "snapshot takes a file"},
         {"snapshot   # no file", 1, "snapshot takes a file"},
         {"wait 1\nsnapshot missing/x.png", 2, "no folder"},
+        // What a message repeats is cut and escaped: it stays one short line.
+        {"\x1b[2J\x1b]0;owned\x07 1", 1, "unknown command \"\\x1B[2J\\x1B]0;owned\\x07\""},
+        {"key " + std::string(200, 'k'), 1, "no key makes \"" + std::string(80, 'k') + "\"... ("},
+        {"wait 1\nwait " + std::string(MAX_SCRIPT_LINE_BYTES - 5, '1'), 2,
+         "wait takes one whole number"},
+        {"wait 1\nwait " + std::string(MAX_SCRIPT_LINE_BYTES - 4, '1'), 2,
+         "the line is longer than 16384 bytes: \"wait " + std::string(75, '1') + "\"..."},
     };
     for (const Case& c : cases) {
         auto result = parseScript(c.text, base_.string());
@@ -133,7 +141,9 @@ TEST_F(ScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
         ASSERT_NE(error, nullptr) << c.text;
         EXPECT_EQ(error->line, c.line) << c.text;
         EXPECT_NE(error->message.find(c.saying), std::string::npos)
-            << c.text << ": got \"" << error->message << "\"";
+            << c.text.substr(0, 100) << ": got \"" << error->message << "\"";
+        EXPECT_LT(error->message.size(), 200u) << error->message;
+        EXPECT_EQ(error->message.find_first_of("\n\x1b"), std::string::npos) << error->message;
     }
 }
 
@@ -145,6 +155,28 @@ TEST_F(ScriptTest, UnreadableFilesAreErrorsBeforeAnyLine) {
     auto folder = loadScript((base_ / "shots").string(), base_.string());
     ASSERT_TRUE(std::holds_alternative<ScriptError>(folder));
     EXPECT_NE(std::get<ScriptError>(folder).message.find("folder"), std::string::npos);
+
+    // Never waited on: no writer ever comes to the FIFO.
+    ASSERT_EQ(mkfifo((base_ / "fifo").c_str(), 0644), 0);
+    auto fifo = loadScript((base_ / "fifo").string(), base_.string());
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(fifo));
+    EXPECT_EQ(std::get<ScriptError>(fifo).message,
+              (base_ / "fifo").string() + ": a named pipe, not a file");
+    auto device = loadScript("/dev/zero", base_.string());
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(device));
+    EXPECT_EQ(std::get<ScriptError>(device).message, "/dev/zero: a device, not a file");
+
+    // A day of recording loads; a file past the bound is refused unread.
+    {
+        std::ofstream large((base_ / "large.txt").string());
+        large << "wait 1\n";
+    }
+    fs::resize_file(base_ / "large.txt", MAX_SCRIPT_BYTES + 1);
+    auto large = loadScript((base_ / "large.txt").string(), base_.string());
+    ASSERT_TRUE(std::holds_alternative<ScriptError>(large));
+    EXPECT_EQ(
+        std::get<ScriptError>(large).message,
+        (base_ / "large.txt").string() + ": too large for a script (more than 67108864 bytes)");
 
     std::ofstream((base_ / "good.txt").string()) << "wait 2\nkey\n";
     auto good = loadScript((base_ / "good.txt").string(), base_.string());

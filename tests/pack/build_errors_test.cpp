@@ -1,5 +1,6 @@
 // Every fault a manifest can hold, each named with its line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -98,7 +99,8 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
     const std::string width10 = "[544, 464]";  // 640 - 8 * 12: a 10-letter label
     const Case cases[] = {
         {"missing picture", page("a", "nowhere.png", "", true), "nowhere.png"},
-        {"unreadable picture", page("a", "text.png", "", true), "not a PNG"},
+        {"unreadable picture", page("a", "text.png", "", true),
+         "not a picture file; folio-pack reads PNG, JPEG and WebP"},
         {"picture of the wrong size", page("a", "small.png", "", true), "320 x 200"},
         {"unknown page id",
          page("a", "p.png",
@@ -260,14 +262,20 @@ TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
     png::writeRgb(dir_.file("arrow.png"), 16, 18, std::vector<uint8_t>(16 * 18 * 3, 0));
     png::writeRgb(dir_.file("rgb-hand.png"), 16, 19, std::vector<uint8_t>(16 * 19 * 3, 0));
     test::writeFont(dir_.file("small.psfu"), test::PsfForm::psf2, 128, {}, false);
-    const FileCase cases[] = {{"font = \"bad.psf\"", "not a PSF font"},
+    // No writer ever comes: a read that waited would not end.
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0644), 0);
+    const FileCase cases[] = {{"font = \"fifo\"", "fifo: a named pipe, not a file"},
+                              {"hand = \"fifo\"", "fifo: a named pipe, not a file"},
+                              {"buttons = \"/dev/zero\"", "/dev/zero: a device, not a file"},
+                              {"font = \"/dev/zero\"", "/dev/zero: a device, not a file"},
+                              {"font = \"bad.psf\"", "not a PSF font"},
                               {"font = \"none.psf\"", "cannot open"},
                               {"buttons = \"pieces.png\"", "24 x 16"},
                               {"buttons = \"huge.png\"", "24 x 16, not 20000 x 20000"},
                               {"hand = \"huge.png\"", "16 x 19, not 20000 x 20000"},
                               {"font = \".\"", "a folder, not a file"},
                               {"cursor = \"arrow.png\"", "16 x 19"},
-                              {"hand = \"text.png\"", "not a PNG"},
+                              {"hand = \"text.png\"", "not a picture file"},
                               {"font = \"small.psfu\"\nexact = true", "at least 256"},
                               {"hand = \"rgb-hand.png\"\nexact = true", "indexed PNG"}};
     for (const FileCase& c : cases) {
@@ -281,6 +289,29 @@ TEST_F(BuildErrors, FilesOfTheBookSectionAreNamedWithTheirLine) {
                 << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
+    }
+}
+
+// A page's picture or the manifest itself that would be waited on is refused
+// before a read, in the same words as any file that is not one.
+TEST_F(BuildErrors, PicturesAndManifestsThatAreNotFilesAreRefusedUnread) {
+    ASSERT_EQ(mkfifo(dir_.file("fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(dir_.file("fifo.toml").c_str(), 0644), 0);
+    dir_.write("book.toml", "[book]\n" + page("a", "fifo.png"));
+    try {
+        buildBook(readManifest(dir_.file("book.toml")), BuildOptions{});
+        ADD_FAILURE() << "built";
+    } catch (const BuildError& e) {
+        EXPECT_NE(std::string(e.what()).find(dir_.file("fifo.png") + ": a named pipe, not a file"),
+                  std::string::npos)
+            << e.what();
+    }
+    try {
+        readManifest(dir_.file("fifo.toml"));
+        ADD_FAILURE() << "read";
+    } catch (const BuildError& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot read the manifest: " + dir_.file("fifo.toml") +
+                                             ": a named pipe, not a file");
     }
 }
 

@@ -149,13 +149,11 @@ TEST_F(Commands, BuildTakesFoldersForTheManifestAndTheOutput) {
     std::string error = testing::internal::GetCapturedStderr();
     EXPECT_NE(error.find(dir_.file("empty/book.toml") + ": no such file"), std::string::npos)
         << error;
-    // A manifest that never ends is read no further than a manifest can be.
+    // A device is no manifest, however much it would give.
     testing::internal::CaptureStderr();
     EXPECT_EQ(run(buildCommand, {"/dev/zero"}), 1);
     error = testing::internal::GetCapturedStderr();
-    EXPECT_NE(error.find("/dev/zero: too large for a manifest (more than 1048576 bytes)"),
-              std::string::npos)
-        << error;
+    EXPECT_NE(error.find("/dev/zero: a device, not a file"), std::string::npos) << error;
     // A manifest path that is a folder inside a folder: said as such.
     std::filesystem::create_directories(dir_.file("nested/book.toml"));
     testing::internal::CaptureStderr();

@@ -61,7 +61,7 @@ TEST(TopLevel, VersionAndMistakes) {
     EXPECT_EQ(commandOption.status, 2);
     EXPECT_EQ(commandOption.said,
               "folio-pack: unknown option --jsno; did you mean --json?\n"
-              "usage: folio-pack check DATA [--json] [--strict]\n");
+              "usage: folio-pack check DATA [--json] [--strict] [--strict-notes]\n");
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
@@ -67,6 +70,47 @@ TEST_F(DacTest, EveryDataWriteBumpsTheDisplayGeneration) {
     pc::outPort(0x3C9, 1);
     pc::outPort(0x3C9, 2);
     EXPECT_EQ(machine().displayGeneration(), before + 2);
+    const uint8_t entry[3] = {4, 5, 6};
+    pc::outPortBlock(0x3C9, entry, 3);
+    EXPECT_GT(machine().displayGeneration(), before + 2);
+}
+
+// A block of data bytes is that many single writes: the same colours and the
+// same trace lines, from any place in an entry, across the wrap from 255 to
+// 0, and the next write lands where the block left the index.
+TEST_F(DacTest, ABlockIsThatManySingleWrites) {
+    struct Case {
+        uint8_t index;
+        int singlesFirst;  // data bytes written one by one before the block
+        uint32_t count;
+    };
+    const Case cases[] = {{0, 0, 768}, {250, 0, 768}, {3, 1, 5}, {255, 2, 4}, {9, 0, 1}, {7, 1, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes(c.count);
+        for (uint32_t n = 0; n < c.count; ++n) {
+            bytes[n] = static_cast<uint8_t>((n * 37 + c.index) ^ 0xC0);  // high bits dropped
+        }
+        const auto run = [&](bool asBlock) {
+            machine_.reset();
+            boot();
+            pc::outPort(0x3C8, c.index);
+            for (int k = 0; k < c.singlesFirst; ++k) {
+                pc::outPort(0x3C9, static_cast<uint8_t>(40 + k));
+            }
+            if (asBlock) {
+                pc::outPortBlock(0x3C9, bytes.data(), c.count);
+            } else {
+                for (uint8_t b : bytes) {
+                    pc::outPort(0x3C9, b);
+                }
+            }
+            pc::outPort(0x3C9, 0x15);
+            return std::pair{dacOf(machine()), machine().traceLines()};
+        };
+        const auto singles = run(false);
+        EXPECT_EQ(run(true), singles) << "index " << int{c.index} << ", count " << c.count;
+        EXPECT_EQ(singles.second.size(), 2 + c.singlesFirst + c.count);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The machine trace read back as the adapter operations that made it: window
-// moves and whole DAC entries. Anything else is kept as its line, so that a
-// stray call shows up in a comparison.
+// moves and whole DAC entries (an index, then each entry's three data bytes). Anything else is kept
+// as its line, so that a stray call shows up in a comparison.
 #pragma once
 
 #include <cstdint>
@@ -70,14 +70,22 @@ inline std::vector<Event> parse(const std::vector<std::string>& lines, size_t fr
             }
         }
         int32_t index = detail::outValue(line, "03C8");
-        if (index >= 0 && i + 3 < lines.size()) {
-            int32_t r = detail::outValue(lines[i + 1], "03C9");
-            int32_t g = detail::outValue(lines[i + 2], "03C9");
-            int32_t b = detail::outValue(lines[i + 3], "03C9");
-            if (r >= 0 && g >= 0 && b >= 0) {
-                events.push_back(dac(index, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
+        if (index >= 0) {
+            // The DAC moves on after each blue: the data bytes that follow,
+            // three at a time, are entries index, index + 1, ...
+            size_t next = i + 1;
+            for (; next + 2 < lines.size(); next += 3, ++index) {
+                int32_t r = detail::outValue(lines[next], "03C9");
+                int32_t g = detail::outValue(lines[next + 1], "03C9");
+                int32_t b = detail::outValue(lines[next + 2], "03C9");
+                if (r < 0 || g < 0 || b < 0) {
+                    break;
+                }
+                events.push_back(dac(index & 0xFF, static_cast<uint8_t>(r), static_cast<uint8_t>(g),
                                      static_cast<uint8_t>(b)));
-                i += 3;
+            }
+            if (next > i + 1) {
+                i = next - 1;
                 continue;
             }
         }

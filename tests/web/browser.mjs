@@ -1,10 +1,11 @@
 // A small client of Chromium's DevTools protocol over --remote-debugging-pipe:
 // the system's chromium, headless, in a new empty profile; no download, no
 // WebSocket.
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+
+import { groupEnded, spawnGroup } from "./process_group.mjs";
 
 const CHROMIUM = process.env.FOLIO_CHROMIUM || "/usr/bin/chromium";
 
@@ -17,7 +18,7 @@ export class Browser {
       "--remote-debugging-pipe", "--window-size=1024,768",
     ];
     if (process.getuid?.() === 0) flags.push("--no-sandbox");
-    const child = spawn(CHROMIUM, [...flags, "about:blank"],
+    const child = spawnGroup(CHROMIUM, [...flags, "about:blank"],
       { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
     const browser = new Browser(child, profile);
     child.stderr.on("data", (chunk) => { browser.log += chunk; });
@@ -33,6 +34,9 @@ export class Browser {
     this.listeners = [];
     this.buffer = Buffer.alloc(0);
     this.exited = new Promise((resolve) => child.on("exit", resolve));
+    // A test that dies leaves no browser behind.
+    this.killOnExit = () => { try { process.kill(-child.pid, "SIGKILL"); } catch { /* gone */ } };
+    process.on("exit", this.killOnExit);
     child.stdio[4].on("data", (chunk) => this.receive(chunk));
   }
 
@@ -70,13 +74,14 @@ export class Browser {
     return page;
   }
 
+  // Closes the browser and, once every process of it has ended, removes
+  // its profile.
   async close() {
-    try {
-      await Promise.race([this.send("Browser.close"), new Promise((r) => setTimeout(r, 2000))]);
-    } catch { /* already gone */ }
-    this.child.kill();
+    this.send("Browser.close").catch(() => { /* already gone */ });
+    await groupEnded(this.child.pid);
     await this.exited;
-    rmSync(this.profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    process.off("exit", this.killOnExit);
+    rmSync(this.profile, { recursive: true, force: true });
   }
 }
 

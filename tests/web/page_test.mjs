@@ -18,7 +18,7 @@ import { Browser } from "./browser.mjs";
 const [folioPack, folio, manifest] = process.argv.slice(2);
 const work = mkdtempSync(join(tmpdir(), "folio-web-test-"));
 const bookData = join(work, "data");
-const HOLD_OFF_MS = 700;  // the viewer takes no press for 16 ticks after a link
+const HOLD_OFF_TICKS = 16;  // the viewer takes no press for 16 ticks after a link
 
 let browser;
 let page;
@@ -81,7 +81,7 @@ function differingPixels(pngBase64) {
   })()`);
 }
 
-async function waitForScreen(pngBase64, what, timeoutMs = 5000) {
+async function waitForScreen(pngBase64, what, timeoutMs = 30000) {
   const end = Date.now() + timeoutMs;
   let differing;
   while ((differing = await differingPixels(pngBase64)) !== 0) {
@@ -111,10 +111,23 @@ async function mouse(type, x, y, buttons, pointerType = "mouse") {
   });
 }
 
+// Resolves once the viewer has polled the mouse n more times (one a tick).
+async function mousePolls(n) {
+  const now = await page.evaluate("window.folioPage.mousePolls");
+  await page.waitFor(`window.folioPage.mousePolls >= ${now + n}`, 30000);
+}
+
+// The viewer takes presses again: the hold-off of the link that showed the
+// page on the screen now has run out (it began before now).
+function holdOffOver() {
+  return mousePolls(HOLD_OFF_TICKS);
+}
+
+// Down until the viewer's poll has seen the button held, then up.
 async function heldPress(x, y, pointerType = "mouse") {
   await mouse("mouseMoved", x, y, 0, pointerType);
   await mouse("mousePressed", x, y, 1, pointerType);
-  await new Promise((r) => setTimeout(r, 300));
+  await mousePolls(1);
   await mouse("mouseReleased", x, y, 0, pointerType);
 }
 
@@ -156,7 +169,7 @@ test("every page reached by its links shows pixel for pixel as rendered", async 
     await waitForScreen(render(0), "page 0");
     let shown = 0;
     for (const hotspot of path) {
-      await new Promise((r) => setTimeout(r, HOLD_OFF_MS));
+      await holdOffOver();
       await heldPress(...centre(hotspot.rect));
       shown = hotspot.shows;
       await waitForScreen(render(shown), `page ${shown} on the way to ${index}`);
@@ -169,15 +182,15 @@ test("a held press, a tap and a pen each follow a link", async () => {
   await openPage(join(work, "book.html"));
   await waitForScreen(render(0), "page 0");
   const first = hotspots[0][0];
-  await new Promise((r) => setTimeout(r, HOLD_OFF_MS));
+  await holdOffOver();
   await heldPress(...centre(first.rect));
   await waitForScreen(render(first.shows), "after the held press");
   const second = hotspots[first.shows].find((h) => h.shows !== first.shows);
-  await new Promise((r) => setTimeout(r, HOLD_OFF_MS));
+  await holdOffOver();
   await tap(...centre(second.rect));
   await waitForScreen(render(second.shows), "after the tap");
   const third = hotspots[second.shows].find((h) => h.shows !== second.shows);
-  await new Promise((r) => setTimeout(r, HOLD_OFF_MS));
+  await holdOffOver();
   await heldPress(...centre(third.rect), "pen");
   await waitForScreen(render(third.shows), "after the pen");
 });

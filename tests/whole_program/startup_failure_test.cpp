@@ -15,7 +15,8 @@ namespace {
 
 using namespace trace_order;
 
-enum class Data { missing, restamped, folder, stamped };
+// A FIFO is never waited on: no writer ever comes.
+enum class Data { missing, restamped, folder, fifo, stamped };
 
 struct FailurePath {
     const char* name;
@@ -48,6 +49,14 @@ const FailurePath PATHS[] = {
     {"restamped_data", Data::restamped, {}, CORRUPTED, "DOS 3E", 1, {"DOS 4C FF"}, "time stamp"},
     {"folder_named_data",
      Data::folder,
+     {},
+     CORRUPTED,
+     "DOS 3D data",
+     1,
+     {"DOS 4C FF"},
+     "is not a file"},
+    {"fifo_named_data",
+     Data::fifo,
      {},
      CORRUPTED,
      "DOS 3D data",
@@ -103,6 +112,9 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
             break;
         case Data::folder:
             std::filesystem::create_directory(book + "/data");
+            break;
+        case Data::fifo:
+            ASSERT_EQ(mkfifo((book + "/data").c_str(), 0644), 0);
             break;
         case Data::stamped:
             test_books::writeStampedStub(book, expectedDataTime);

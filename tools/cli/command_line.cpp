@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/cli/nearest_name.h"
+#include "tools/input/quoted.h"
 
 namespace cli {
 
@@ -41,7 +42,8 @@ std::string rowName(const Option& option) {
 
 Mistake unknownOption(const CommandLine& line, const std::string& word) {
     std::string name = word.substr(0, word.find('='));
-    return {"unknown option " + word + didYouMean(name, optionNames(line))};
+    return {"unknown option " + input::escaped(word, input::MAX_QUOTED_BYTES) +
+            didYouMean(name, optionNames(line))};
 }
 
 }  // namespace
@@ -155,8 +157,8 @@ Parsed parse(const CommandLine& line, std::span<const std::string> args) {
         return Mistake{line.missingOperand};
     }
     if (words.operands.size() > line.maxOperands) {
-        return Mistake{line.extraOperand + " (\"" + words.operands[line.maxOperands] +
-                       "\" is extra)"};
+        return Mistake{line.extraOperand + " (" + input::quoted(words.operands[line.maxOperands]) +
+                       " is extra)"};
     }
     return words;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tools/input/input_file.h"
+#include "tools/output/format_name.h"
 #include "tools/output/output_file.h"
 
 namespace png {
@@ -18,12 +19,19 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File openFile(const std::string& path, const char* mode) {
-    File f(std::fopen(path.c_str(), mode));
-    if (!f) {
-        throw Error(path + ": " + std::strerror(errno));
+// Never waits on the path: a FIFO or a device is refused before a read.
+File openForReading(const std::string& path) {
+    try {
+        input::OpenFile opened = input::openFile(path);
+        File f(fdopen(opened.fd(), "rb"));
+        if (!f) {
+            throw Error(path + ": " + std::strerror(errno));
+        }
+        opened.release();
+        return f;
+    } catch (const input::Error& e) {
+        throw Error(e.what());
     }
-    return f;
 }
 
 [[noreturn]] void onError(png_structp ptr, png_const_charp message) {
@@ -155,12 +163,7 @@ struct ReadStruct {
 }  // namespace
 
 Image read(const std::string& path, const SizeCheck& check) {
-    try {
-        input::checkReadable(path);
-    } catch (const input::Error& e) {
-        throw Error(e.what());
-    }
-    File file = openFile(path, "rb");
+    File file = openForReading(path);
     unsigned char signature[8];
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
         throw Error(path + ": not a PNG file");
@@ -242,6 +245,7 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
 void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
                   const std::vector<std::string>& inputs, Compression compression) {
     try {
+        output::checkFormatName(path, "PNG");
         output::Options options{inputs};
         options.durable = compression != Compression::fast;
         output::writeFile(path, bytes, options);

@@ -10,14 +10,17 @@
 #include <optional>
 #include <thread>
 
+#include "tools/input/input_file.h"
+#include "tools/input/quoted.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/default_resources.h"
 #include "tools/pack/build/page_picture.h"
+#include "tools/pack/build/picture_cache.h"
 #include "tools/pack/build/picture_fit.h"
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/build/shade_tables.h"
 #include "tools/pack/build/text_encoder.h"
-#include "tools/png/png_image.h"
+#include "tools/picture/picture_file.h"
 
 namespace pack {
 namespace {
@@ -35,7 +38,7 @@ bool fitsInt16(int64_t v) {
 }
 
 std::string pageName(const ManifestPage& page) {
-    return "page '" + page.id.value + "'";
+    return "page " + input::quoted(page.id.value, '\'');
 }
 
 std::map<std::string, int> pageNumbers(const Manifest& m) {
@@ -56,9 +59,9 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
         auto [at, added] = numbers.emplace(id.value, static_cast<int>(k));
         if (!added) {
             throw errorAt(m.path, id.line,
-                          "the page id '" + id.value + "' is taken already (by page " +
-                              std::to_string(at->second) + ", line " +
-                              std::to_string(m.pages[at->second].id.line) + ")");
+                          "the page id " + input::quoted(id.value, '\'') +
+                              " is taken already (by page " + std::to_string(at->second) +
+                              ", line " + std::to_string(m.pages[at->second].id.line) + ")");
         }
     }
     return numbers;
@@ -69,8 +72,8 @@ std::map<std::string, int> pageNumbers(const Manifest& m) {
 png::Image readPicture(const Manifest& m, const Located& where, const char* what,
                        const png::SizeCheck& check) {
     try {
-        return png::read(m.resolve(where.value), check);
-    } catch (const png::Error& e) {
+        return picture::read(m.resolve(where.value), check);
+    } catch (const picture::Error& e) {
         throw errorAt(m.path, where.line, std::string("cannot read the ") + what + ": " + e.what());
     } catch (const BuildError& e) {
         throw errorAt(m.path, where.line, e.what());
@@ -147,7 +150,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
     book::HotspotEntry entry;
     auto target = numbers.find(h.to.value);
     if (target == numbers.end()) {
-        throw errorAt(m.path, h.to.line, "no page has the id '" + h.to.value + "'");
+        throw errorAt(m.path, h.to.line, "no page has the id " + input::quoted(h.to.value, '\''));
     }
     entry.target = static_cast<int16_t>(target->second);
     std::array<int64_t, 4> rect{};
@@ -243,9 +246,11 @@ void makeWords(const Manifest& m, const std::map<std::string, int>& numbers, Tex
 // gigabytes between them.
 class PictureMemory {
   public:
-    // What a picture of this many pixels holds while it is made: its RGBA,
-    // the premultiplied copy the scaler reads, the screen.
-    static uint64_t forPixels(uint64_t pixels) { return pixels * 8 + PICTURE_SIZE * 8; }
+    // What a picture of this many pixels holds while it is made, at most: its
+    // RGBA and a second copy (turned upright, or premultiplied for the
+    // scaler), or while a progressive JPEG decodes, its RGBA and up to 6
+    // bytes of coefficients a pixel; and the screen.
+    static uint64_t forPixels(uint64_t pixels) { return pixels * 10 + PICTURE_SIZE * 8; }
 
     // Waits until bytes fit beside what others hold; a picture larger than
     // the whole budget waits until it is alone.
@@ -287,13 +292,13 @@ class PictureMemoryHeld {
     uint64_t bytes_ = 0;
 };
 
-// Returns what the page's note says, if anything.
-std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither,
-                        PictureMemory& memory, book::Page& made) {
+// The page's picture file made into its pixels and palette.
+ConvertedPicture convertPicture(const Manifest& m, const ManifestPage& page,
+                                std::span<const uint8_t> file, const ConversionSettings& settings,
+                                PictureMemory& memory) {
     PictureMemoryHeld held(memory);
     const std::string path = m.resolve(page.picture.value);
-    const Fit fit = m.exact ? Fit::exact : page.fit.value_or(m.fit);
-    const Rgb8 background = page.background.value_or(m.background);
+    const Fit fit = settings.fit;
     png::SizeCheck check = [&](uint32_t w, uint32_t h) {
         if (fit == Fit::exact && (w != SCREEN_WIDTH || h != SCREEN_HEIGHT)) {
             throw BuildError(path + ": the picture is " + std::to_string(w) + " x " +
@@ -311,21 +316,61 @@ std::string makePicture(const Manifest& m, const ManifestPage& page, bool dither
         }
         held.take(PictureMemory::forPixels(uint64_t{w} * h));
     };
-    png::Image image = readPicture(m, page.picture, "picture", check);
-    std::string note;
-    if (hasTransparency(image)) {
-        note = path + ": the picture has transparent pixels; they show the background " +
-               colourName(background) + " (the viewer has no transparency)";
-        compositeOver(image, background);
-    }
-    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT)
-        image = fitToScreen(image, fit, background);
-    PagePicture picture;
+    png::Image image;
     try {
-        picture = m.exact ? exactPagePicture(image) : makePagePicture(image, dither);
+        image = picture::decode(file, path, check);
+    } catch (const picture::Error& e) {
+        throw errorAt(m.path, page.picture.line,
+                      std::string("cannot read the picture: ") + e.what());
+    } catch (const BuildError& e) {
+        throw errorAt(m.path, page.picture.line, e.what());
+    }
+    ConvertedPicture converted;
+    converted.transparent = hasTransparency(image);
+    if (converted.transparent)
+        compositeOver(image, settings.background);
+    if (image.width != SCREEN_WIDTH || image.height != SCREEN_HEIGHT)
+        image = fitToScreen(image, fit, settings.background);
+    try {
+        converted.picture =
+            m.exact ? exactPagePicture(image) : makePagePicture(image, settings.dither);
     } catch (const BuildError& e) {
         throw errorAt(m.path, page.picture.line, path + ": " + e.what());
     }
+    return converted;
+}
+
+// Returns what the page's note says, if anything.
+std::string makePicture(const Manifest& m, const ManifestPage& page, const BuildOptions& options,
+                        PictureMemory& memory, book::Page& made) {
+    const std::string path = m.resolve(page.picture.value);
+    const ConversionSettings settings{m.exact ? Fit::exact : page.fit.value_or(m.fit),
+                                      page.background.value_or(m.background), options.dither,
+                                      m.exact};
+    std::vector<uint8_t> file;
+    try {
+        file = input::readFile(path, picture::MAX_FILE_BYTES, "a picture");
+    } catch (const input::Error& e) {
+        throw errorAt(m.path, page.picture.line,
+                      std::string("cannot read the picture: ") + e.what());
+    }
+    std::optional<ConvertedPicture> converted;
+    CacheKey key{};
+    if (options.cache) {
+        key = PictureCache::keyFor(file, settings);
+        converted = options.cache->find(key);
+    }
+    if (!converted) {
+        converted = convertPicture(m, page, file, settings, memory);
+        if (options.cache)
+            options.cache->keep(key, *converted);
+    }
+    std::string note;
+    if (converted->transparent) {
+        note = path + ": the picture has transparent pixels; they show the background " +
+               colourName(settings.background) + " (the viewer has no transparency)";
+    }
+    PagePicture& picture = converted->picture;
     made.picture = std::move(picture.pixels);
     made.palette = dacPalette(picture.palette);
     if (!page.shadeTables) {
@@ -367,7 +412,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             }
             std::exception_ptr failure;
             try {
-                notes[k] = makePicture(m, m.pages[k], options.dither, memory, out.pages[k]);
+                notes[k] = makePicture(m, m.pages[k], options, memory, out.pages[k]);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -395,6 +440,8 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             options.pageDone(static_cast<int>(k), m.pages[k].id.value);
     }
     threads.clear();
+    if (options.cache)
+        options.cache->finishBuild();
     if (first)
         std::rethrow_exception(first);
 }

@@ -10,12 +10,16 @@
 
 namespace pack {
 
+class PictureCache;
+
 // The font a manifest gets when it names none (package console-setup-linux).
 constexpr const char DEFAULT_FONT[] = "/usr/share/consolefonts/Uni2-TerminusBold16.psf.gz";
 
 struct BuildOptions {
     bool dither = true;
     std::string defaultFont = DEFAULT_FONT;
+    // Where converted pictures are looked up and kept; none: each converted.
+    PictureCache* cache = nullptr;
     // Told each page once it is made: its number and id, in page order.
     std::function<void(int page, const std::string& id)> pageDone;
     // Told what builds but will not look as meant ("book.toml:12: ...").

@@ -6,17 +6,20 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "content/layout.h"
 #include "tools/book/book_writer.h"
 #include "tools/book/file_time.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/build_error.h"
 #include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
+#include "tools/pack/build/picture_cache.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 
@@ -161,9 +164,16 @@ int buildCommand(Arguments args) {
     request.options.warn = [](const std::string& warning) {
         std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
     };
-    request.options.note = [](const std::string& note) {
-        std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
+    // Said once a session: a watch rebuilding the same picture says it again
+    // on no save. What follows the note's manifest line names the picture.
+    std::set<std::string> noted;
+    request.options.note = [&](const std::string& note) {
+        size_t line = note.find(':', request.manifestPath.size() + 1);
+        if (noted.insert(note.substr(line == std::string::npos ? 0 : line)).second)
+            std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
     };
+    PictureCache cache(PictureCache::userFolder());
+    request.options.cache = &cache;
     int status = FAULT;
     if (!watch) {
         buildOnce(request, &status);

@@ -12,6 +12,7 @@
 #include "content/layout.h"
 #include "tools/cli/nearest_name.h"
 #include "tools/input/input_file.h"
+#include "tools/input/quoted.h"
 #include "tools/pack/build/build_error.h"
 
 namespace pack {
@@ -37,8 +38,8 @@ class Reader {
                     known += (known.empty() ? "" : ", ") + k;
                 std::optional<std::string> meant =
                     cli::nearestName(key.str(), std::vector<std::string>(keys.begin(), keys.end()));
-                fail(lineOf(value), "unknown key '" + std::string(key.str()) + "' in " + where +
-                                        (meant ? "; did you mean '" + *meant + "'?" : "") +
+                fail(lineOf(value), "unknown key " + input::quoted(key.str(), '\'') + " in " +
+                                        where + (meant ? "; did you mean '" + *meant + "'?" : "") +
                                         " (known: " + known + ")");
             }
         }
@@ -76,9 +77,8 @@ class Reader {
         std::optional<Fit> fit = fitNamed(name->value);
         if (!fit) {
             fail(name->line,
-                 "'fit' must be \"exact\", \"cover\", \"contain\" or \"stretch\", "
-                 "not \"" +
-                     name->value + "\"");
+                 "'fit' must be \"exact\", \"cover\", \"contain\" or \"stretch\", not " +
+                     input::quoted(name->value));
         }
         return fit;
     }
@@ -94,8 +94,8 @@ class Reader {
         if (!valid) {
             fail(text->line, std::string("'") + key +
                                  "' must be a colour written \"#rrggbb\" (\"#000000\" is black), "
-                                 "not \"" +
-                                 v + "\"");
+                                 "not " +
+                                 input::quoted(v));
         }
         auto component = [&](size_t at) {
             return static_cast<uint8_t>(std::stoi(v.substr(at, 2), nullptr, 16));
@@ -328,7 +328,8 @@ std::vector<std::string> Manifest::inputs() const {
 Manifest readManifest(const std::string& path) {
     std::string source;
     try {
-        std::vector<uint8_t> bytes = input::readFile(path, MAX_MANIFEST_BYTES, "a manifest");
+        std::vector<uint8_t> bytes = input::readFile(path, MAX_MANIFEST_BYTES, "a manifest",
+                                                     input::Accept::regularFileOrPipe);
         source.assign(bytes.begin(), bytes.end());
     } catch (const input::Error& e) {
         throw BuildError(std::string("cannot read the manifest: ") + e.what());
@@ -347,7 +348,7 @@ Manifest parseManifest(const std::string& source, const std::string& path) {
         root = toml::parse(source, path);
     } catch (const toml::parse_error& e) {
         int line = static_cast<int>(e.source().begin.line);
-        std::string what(e.description());
+        std::string what = input::escaped(e.description(), input::MAX_QUOTED_BYTES);
         std::optional<int> opened;
         if (what.find("string") != std::string::npos)
             opened = unclosedStringLine(source);

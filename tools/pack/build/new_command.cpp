@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "content/layout.h"
+#include "tools/input/quoted.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/commands.h"

@@ -30,17 +30,20 @@ constexpr int FONT_WIDTH = 8;  // one byte per glyph row
 
 // gzread reads plain files as they are, so one path serves both forms.
 std::vector<uint8_t> readAll(const std::string& path) {
-    try {
-        input::checkReadable(path);
-    } catch (const input::Error& e) {
-        throw BuildError(std::string("cannot open the font: ") + e.what());
-    }
     struct Closer {
         void operator()(gzFile_s* f) const { gzclose(f); }
     };
-    std::unique_ptr<gzFile_s, Closer> file(gzopen(path.c_str(), "rb"));
-    if (!file) {
-        throw BuildError(path + ": cannot open the font: " + std::strerror(errno));
+    std::unique_ptr<gzFile_s, Closer> file;
+    try {
+        // Opened by us, never waiting on it; gzip takes the descriptor over.
+        input::OpenFile opened = input::openFile(path);
+        file.reset(gzdopen(opened.fd(), "rb"));
+        if (!file) {
+            throw BuildError(path + ": cannot open the font: " + std::strerror(errno));
+        }
+        opened.release();
+    } catch (const input::Error& e) {
+        throw BuildError(std::string("cannot open the font: ") + e.what());
     }
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];

@@ -1,4 +1,5 @@
 #include "tools/pack/build/text_encoder.h"
+#include "tools/input/quoted.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,7 +133,7 @@ std::vector<uint8_t> TextEncoder::encodeText(std::string_view utf8, const TextWa
                                   (column - GRID_COLUMNS == 1 ? " column" : " columns") +
                                   " past the " + std::to_string(GRID_COLUMNS) +
                                   " of the screen: this line is " + std::to_string(column) +
-                                  " columns, and \"" + std::string(cut) + "\" is cut off");
+                                  " columns, and " + input::quoted(cut) + " is cut off");
     };
     for (size_t at = 0; at < utf8.size();) {
         size_t characterStart = at;

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "content/layout.h"
+#include "tools/pack/inspect/click_lint.h"
+#include "tools/pack/inspect/contrast_lint.h"
+#include "tools/pack/inspect/marked_words_lint.h"
+#include "tools/pack/inspect/reach_lint.h"
 
 namespace inspect {
 namespace {
@@ -25,29 +29,6 @@ std::string point(int x, int y) {
     char text[32];
     std::snprintf(text, sizeof text, "(%d, %d)", x, y);
     return text;
-}
-
-void checkLinks(const BookFile& file, std::vector<Finding>& out) {
-    const book::Book& book = file.book;
-    int pageCount = static_cast<int>(book.pages.size());
-    std::vector<bool> reached = reachablePages(book);
-    for (int k = 0; k < pageCount; ++k) {
-        if (!reached[static_cast<size_t>(k)]) {
-            out.push_back(at(Severity::warning, "unreachable", k, -1,
-                             "no chain of links from page 0 leads here"));
-        }
-        if (!file.pages[static_cast<size_t>(k)].complete) {
-            continue;
-        }
-        bool wayOut = false;
-        for (const book::HotspotEntry& h : book.pages[static_cast<size_t>(k)].hotspots) {
-            wayOut = wayOut || effectiveTarget(h.target, pageCount) != k;
-        }
-        if (!wayOut) {
-            out.push_back(at(Severity::warning, "dead-end", k, -1,
-                             "no hotspot leads to another page: a reader can only quit here"));
-        }
-    }
 }
 
 void checkPicture(int k, const book::Page& page, std::vector<Finding>& out) {
@@ -213,7 +194,8 @@ std::vector<bool> reachablePages(const book::Book& book) {
     return reached;
 }
 
-std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> fileTime) {
+std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> fileTime,
+                               ViewerPages* viewer) {
     std::vector<Finding> out;
     if (fileTime && *fileTime != expectedDataTime) {
         out.push_back(at(Severity::error, "time-stamp", -1, -1,
@@ -226,7 +208,12 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
     if (!file.opens) {
         return out;
     }
-    checkLinks(file, out);
+    lintReach(file, out);
+    lintClicks(file, out);
+    lintMarkedWords(file, out);
+    if (viewer) {
+        lintContrast(file, *viewer, out);
+    }
     for (size_t k = 0; k < file.book.pages.size(); ++k) {
         if (!file.pages[k].complete) {
             continue;  // already reported; what was not read means nothing

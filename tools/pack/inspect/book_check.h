@@ -1,6 +1,7 @@
 // What a reader of a book would meet beyond the layout itself: links that
-// lead nowhere, pages out of reach, drawing that leaves the screen, colours
-// the text takes over, a file the viewer refuses for its time stamp.
+// lead nowhere, clicks that go through a page, pages out of reach, drawing
+// that leaves the screen, text hard to read, colours the text takes over, a
+// file the viewer refuses for its time stamp.
 #pragma once
 
 #include <cstdint>
@@ -12,13 +13,18 @@
 
 namespace inspect {
 
+class ViewerPages;
+
 // The findings of readBook and those about the content, in page order (the
 // head first).
 // fileTime: the file's last-write time in seconds since 1970, when known.
-std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> fileTime);
+// viewer: the viewer's own drawing of the pages, for what depends on how a
+// page looks (the contrast of its text); without it that is left out.
+std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> fileTime,
+                               ViewerPages* viewer = nullptr);
 
-// The pages a reader can reach from page 0 by clicking, as the viewer follows
-// targets.
+// The pages the link graph reaches from page 0, following each hotspot's
+// target (not clicks: see reach_lint.h).
 std::vector<bool> reachablePages(const book::Book& book);
 
 // The drawn button of a labelled hotspot: left, top, width, height in pixels.

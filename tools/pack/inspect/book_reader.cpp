@@ -303,12 +303,6 @@ BookFile readBook(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw std::runtime_error(
-            path + ": " +
-            (std::filesystem::exists(path, error) ? "not a regular file" : "no such file"));
-    }
     try {
         return input::readFile(path, MAX_BOOK_FILE_BYTES, "a book file");
     } catch (const input::Error& e) {
@@ -357,7 +351,9 @@ std::optional<int64_t> fileTimeOf(const std::string& path) {
 
 std::string describe(const Finding& f) {
     std::string where = f.page < 0 ? "head" : "page " + std::to_string(f.page);
-    if (f.hotspot >= 0) {
+    if (!f.hotspotName.empty()) {
+        where += ", " + f.hotspotName;
+    } else if (f.hotspot >= 0) {
         where += ", hotspot " + std::to_string(f.hotspot);
     }
     return where + ": " + f.message;

@@ -1,24 +1,31 @@
-// folio-pack check DATA [--json] [--strict]: every problem a reader would
-// meet. Exit 1 when there is an error, or with --strict any finding.
+// folio-pack check DATA [--json] [--strict] [--strict-notes]: every problem a
+// reader would meet. Exit 1 when there is an error, with --strict a warning
+// too, with --strict-notes any finding.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/inspect/viewer_pages.h"
 
 namespace pack {
 
 const cli::CommandLine& checkLine() {
     static const cli::CommandLine line = inspect::bookCommandLine(
         "check",
-        "  lists every error and warning a reader of the book would meet, then a count;\n"
+        "  lists every error, warning and note a reader of the book would meet, then a\n"
+        "  count; clicks are followed as the viewer follows them, held presses too,\n"
+        "  and the text is measured against the picture as the viewer draws the page;\n"
         "  exit status 1 when there is an error, 0 otherwise\n",
         {{0, "json", "", "the findings as JSON (" + documentPath("inspect-json.md") + ")", ""},
-         {0, "strict", "", "exit status 1 for a warning too", ""}});
+         {0, "strict", "", "exit status 1 for a warning too", ""},
+         {0, "strict-notes", "", "exit status 1 for a warning or a note", ""}});
     return line;
 }
 
@@ -30,34 +37,48 @@ int checkCommand(Arguments args) {
     const inspect::BookCommand& command = std::get<inspect::BookCommand>(opened);
     const inspect::BookFile& file = command.file;
     const std::string& path = command.path();
-    std::vector<inspect::Finding> findings = inspect::checkBook(file, inspect::fileTimeOf(path));
-    bool fails = command.words.has("strict") ? !findings.empty() : inspect::errorsAmong(findings);
+    // The viewer draws the pages for what depends on their looks; a book it
+    // cannot open has said why among the findings already.
+    std::unique_ptr<inspect::ViewerPages> viewer;
+    if (file.opens) {
+        try {
+            viewer = std::make_unique<inspect::ViewerPages>(path);
+        } catch (const std::exception&) {
+            viewer.reset();
+        }
+    }
+    std::vector<inspect::Finding> findings =
+        inspect::checkBook(file, inspect::fileTimeOf(path), viewer.get());
+    auto count = [&](inspect::Severity severity) {
+        return std::count_if(findings.begin(), findings.end(),
+                             [&](const inspect::Finding& f) { return f.severity == severity; });
+    };
+    const auto errorCount = count(inspect::Severity::error);
+    const auto warningCount = count(inspect::Severity::warning);
+    const auto noteCount = count(inspect::Severity::note);
+    bool fails = errorCount > 0 || (command.words.has("strict") && warningCount > 0) ||
+                 (command.words.has("strict-notes") && warningCount + noteCount > 0);
     if (command.words.has("json")) {
         nlohmann::ordered_json out;
         out["schema"] = inspect::JSON_SCHEMA_VERSION;
         out["file"] = path;
-        out["errors"] = std::count_if(findings.begin(), findings.end(), [](const auto& f) {
-            return f.severity == inspect::Severity::error;
-        });
-        out["warnings"] = std::count_if(findings.begin(), findings.end(), [](const auto& f) {
-            return f.severity == inspect::Severity::warning;
-        });
+        out["errors"] = errorCount;
+        out["warnings"] = warningCount;
+        out["notes"] = noteCount;
         out["findings"] = inspect::findingsJson(findings);
         std::printf(
             "%s\n",
             out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
         return fails ? 1 : 0;
     }
-    int errorCount = 0;
-    int warningCount = 0;
     for (const inspect::Finding& f : findings) {
-        (f.severity == inspect::Severity::error ? errorCount : warningCount)++;
         std::printf("%s: %s: %s [%s]\n", path.c_str(),
                     std::string(inspect::severityName(f.severity)).c_str(),
                     inspect::describe(f).c_str(), f.code.c_str());
     }
-    std::printf("%s: %d error%s, %d warning%s\n", path.c_str(), errorCount,
-                errorCount == 1 ? "" : "s", warningCount, warningCount == 1 ? "" : "s");
+    std::printf("%s: %s, %s, %s\n", path.c_str(), pack::counted(errorCount, "error").c_str(),
+                pack::counted(warningCount, "warning").c_str(),
+                pack::counted(noteCount, "note").c_str());
     return fails ? 1 : 0;
 }
 
