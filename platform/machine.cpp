@@ -153,8 +153,7 @@ int Machine::exitStatus() const {
 }
 
 void Machine::moveMouse(int x, int y) {
-    state_->mouse.hostX.store(x, std::memory_order_relaxed);
-    state_->mouse.hostY.store(y, std::memory_order_relaxed);
+    platform::moveMouse(state_->mouse, x, y);
 }
 
 void Machine::setMouseButtons(uint16_t mask) {

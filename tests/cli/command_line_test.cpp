@@ -13,19 +13,21 @@ using Args = std::vector<std::string>;
 // A command of each kind of option: a short and long one that may be given
 // once, a required one, a flag, a long-only one.
 const CommandLine& sample() {
-    static const CommandLine line = {
-        .program = "tool make",
-        .operands = "SOURCE",
-        .minOperands = 1,
-        .maxOperands = 1,
-        .missingOperand = "make needs a source",
-        .extraOperand = "one source only",
-        .summary = "  makes a thing\n",
-        .options = {{'o', "output", "FILE", "where it goes", "a file", false, true},
-                    {0, "page", "N", "which page\nof the book", "a page number", true},
-                    {0, "fast", "", "do it fast", ""},
-                    {'q', "quiet", "", "say nothing", ""}},
-    };
+    static const CommandLine line = [] {
+        CommandLine l;
+        l.program = "tool make";
+        l.operands = "SOURCE";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "make needs a source";
+        l.extraOperand = "one source only";
+        l.summary = "  makes a thing\n";
+        l.options = {{'o', "output", "FILE", "where it goes", "a file", false, true},
+                     {0, "page", "N", "which page\nof the book", "a page number", true},
+                     {0, "fast", "", "do it fast", ""},
+                     {'q', "quiet", "", "say nothing", ""}};
+        return l;
+    }();
     return line;
 }
 

@@ -110,42 +110,46 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
 }  // namespace
 
 const cli::CommandLine& buildLine() {
-    static const cli::CommandLine line = {
-        .program = "folio-pack build",
-        .operands = "MANIFEST|DIR",
-        .minOperands = 1,
-        .maxOperands = 1,
-        .missingOperand = "build needs a manifest or the folder that holds it",
-        .extraOperand = "one manifest only",
-        .summary =
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio-pack build";
+        l.operands = "MANIFEST|DIR";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "build needs a manifest or the folder that holds it";
+        l.extraOperand = "one manifest only";
+        l.summary =
             "  makes a book from a TOML manifest (DIR: DIR/book.toml) and says in one line\n"
-            "  what it wrote\n",
-        .options = {{'o', "output", "OUTPUT",
-                     "the book file to write, or a folder to write \"data\" into;\n"
-                     "default: \"data\" beside the manifest",
-                     "a file or folder name", false, true},
-                    {0, "no-dither", "", "quantize true-colour pictures without dithering", ""},
-                    {0, "watch", "",
-                     "build again whenever the manifest or a file it names changes,\n"
-                     "one line each time (what was written, or the error), until\n"
-                     "interrupted; folio --watch beside it shows each book",
-                     ""}},
-    };
+            "  what it wrote\n";
+        l.options = {{'o', "output", "OUTPUT",
+                      "the book file to write, or a folder to write \"data\" into;\n"
+                      "default: \"data\" beside the manifest",
+                      "a file or folder name", false, true},
+                     {0, "no-dither", "", "quantize true-colour pictures without dithering", ""},
+                     {0, "watch", "",
+                      "build again whenever the manifest or a file it names changes,\n"
+                      "one line each time (what was written, or the error), until\n"
+                      "interrupted; folio --watch beside it shows each book",
+                      ""}};
+        return l;
+    }();
     return line;
 }
 
 const cli::CommandLine& stampLine() {
-    static const cli::CommandLine line = {
-        .program = "folio-pack stamp",
-        .operands = "FILE",
-        .minOperands = 1,
-        .maxOperands = 1,
-        .missingOperand = "stamp needs a file",
-        .extraOperand = "stamp takes one file",
-        .summary =
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio-pack stamp";
+        l.operands = "FILE";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "stamp needs a file";
+        l.extraOperand = "stamp takes one file";
+        l.summary =
             "  gives a book file the time stamp the viewer checks (a copy that lost it\n"
-            "  stops the viewer with \"Program is corrupted.\")\n",
-    };
+            "  stops the viewer with \"Program is corrupted.\")\n";
+        return l;
+    }();
     return line;
 }
 

@@ -137,18 +137,20 @@ std::vector<uint8_t> placeholderPixels(const Placeholder& p) {
 }  // namespace
 
 const cli::CommandLine& newLine() {
-    static const cli::CommandLine line = {
-        .program = "folio-pack new",
-        .operands = "DIR",
-        .minOperands = 1,
-        .maxOperands = 1,
-        .missingOperand = "new needs a folder",
-        .extraOperand = "new takes one folder",
-        .summary =
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio-pack new";
+        l.operands = "DIR";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "new needs a folder";
+        l.extraOperand = "new takes one folder";
+        l.summary =
             "  starts a book in DIR, a new or empty folder: book.toml, whose comments\n"
             "  name every key, and two placeholder pictures in DIR/pictures; it builds\n"
-            "  as it stands (folio-pack build DIR) and opens in the viewer (folio DIR)\n",
-    };
+            "  as it stands (folio-pack build DIR) and opens in the viewer (folio DIR)\n";
+        return l;
+    }();
     return line;
 }
 

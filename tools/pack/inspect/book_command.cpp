@@ -7,16 +7,16 @@ namespace inspect {
 
 cli::CommandLine bookCommandLine(const std::string& name, std::string summary,
                                  std::vector<cli::Option> options) {
-    return {
-        .program = "folio-pack " + name,
-        .operands = "DATA",
-        .minOperands = 1,
-        .maxOperands = 1,
-        .missingOperand = name + " needs a book file",
-        .extraOperand = name + " takes one book file",
-        .summary = std::move(summary),
-        .options = std::move(options),
-    };
+    cli::CommandLine line;
+    line.program = "folio-pack " + name;
+    line.operands = "DATA";
+    line.minOperands = 1;
+    line.maxOperands = 1;
+    line.missingOperand = name + " needs a book file";
+    line.extraOperand = name + " takes one book file";
+    line.summary = std::move(summary);
+    line.options = std::move(options);
+    return line;
 }
 
 std::variant<BookCommand, int> openBookCommand(const cli::CommandLine& line, pack::Arguments args) {
