@@ -94,12 +94,13 @@ int runFolio(const std::vector<std::string>& args) {
         options.shots && !std::filesystem::is_directory(*options.shots, error)) {
         return usageError("--shots " + *options.shots + " is not a folder");
     }
+    // What the run reads, over which no output of it may go.
+    std::vector<std::string> inputs = {
+        (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
+    if (options.script) {
+        inputs.push_back(*options.script);
+    }
     if (options.record) {
-        std::vector<std::string> inputs = {
-            (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
-        if (options.script) {
-            inputs.push_back(*options.script);
-        }
         try {
             output::checkTarget(*options.record, inputs);
         } catch (const output::Error& error) {
@@ -136,11 +137,6 @@ int runFolio(const std::vector<std::string>& args) {
         if (*options.trace == "-") {
             settings.traceFd = STDERR_FILENO;
         } else {
-            std::vector<std::string> inputs = {
-                (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
-            if (options.script) {
-                inputs.push_back(*options.script);
-            }
             try {
                 settings.traceFd = openTrace(*options.trace, inputs);
             } catch (const output::Error& error) {
