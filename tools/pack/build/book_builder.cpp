@@ -20,6 +20,7 @@
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/build/shade_tables.h"
 #include "tools/pack/build/text_encoder.h"
+#include "tools/pack/build/usable_cores.h"
 #include "tools/picture/picture_file.h"
 
 namespace pack {
@@ -422,7 +423,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             ready.notify_all();
         }
     };
-    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, count);
+    size_t workers = std::clamp<size_t>(usableCores(), 1, count);
     std::vector<std::jthread> threads;
     for (size_t i = 0; i < workers; ++i)
         threads.emplace_back(work);
