@@ -22,9 +22,12 @@ class ScratchFolder {
     std::string file(const std::string& name) const { return (path_ / name).string(); }
     // Writes contents to name inside the folder (whose own folder must exist).
     void write(const std::string& name, const std::string& contents) const;
+    // Leaves the folder in place at the end, for a look after a failure.
+    void keep() { kept_ = true; }
 
   private:
     std::filesystem::path path_;
+    bool kept_ = false;
 };
 
 }  // namespace test_support

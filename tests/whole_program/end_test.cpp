@@ -7,6 +7,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
 namespace {
@@ -16,7 +17,8 @@ using namespace trace_order;
 class EndBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
-    std::string work = test_books::makeFolder("signal-" + std::to_string(GetParam()));
+    test_support::ScratchFolder workScratch("signal-" + std::to_string(GetParam()));
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::string trace = work + "/trace";
     folio_process::Child child({"--headless", "--trace", trace, work}, work);
@@ -33,7 +35,6 @@ TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
     EXPECT_TRUE(matchPrefixes(rest, {"DOS 25 1C", "OUT 0043 36", "OUT 0040 FF", "OUT 0040 FF",
                                      "DOS 49", "DOS 49", "INT 10 AX=0003", "DOS 4C 00"}))
         << joined(rest);
-    std::filesystem::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),

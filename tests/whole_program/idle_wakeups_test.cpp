@@ -10,6 +10,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::map<std::string, long> sleepsPerThread(pid_t pid) {
 
 TEST(IdleWakeups, OnlyTheProcessorWakesOnTicks) {
     constexpr int TICKS = 32;
-    std::string work = test_books::makeFolder("idle-wakeups");
+    test_support::ScratchFolder workScratch("idle-wakeups");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::string trace = work + "/trace";
     folio_process::Child child({"--headless", "--trace", trace, work}, work);
@@ -54,7 +56,6 @@ TEST(IdleWakeups, OnlyTheProcessorWakesOnTicks) {
     for (const char* idle : {"main", "end-supervisor"}) {
         EXPECT_LE(after[idle] - before[idle], 1) << idle << " woke during " << TICKS << " ticks";
     }
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "content/layout.h"
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
 namespace {
@@ -101,7 +102,8 @@ class StartupFailure : public ::testing::TestWithParam<FailurePath> {};
 
 TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
     const FailurePath& path = GetParam();
-    std::string work = test_books::makeFolder(std::string("failure-") + path.name);
+    test_support::ScratchFolder workScratch(std::string("failure-") + path.name);
+    std::string work = workScratch.string();
     std::string book = work + "/book";
     std::filesystem::create_directory(book);
     switch (path.data) {
@@ -154,7 +156,6 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
     stat((book + "/data").c_str(), &afterRun);
     EXPECT_EQ(afterRun.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(afterRun.st_size, before.st_size);
-    std::filesystem::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
