@@ -3,12 +3,15 @@
 // must find exactly the findings that fault causes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/inspect/sample_books.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/inspect/contrast_lint.h"
+#include "tools/pack/inspect/viewer_pages.h"
 
 namespace {
 
@@ -53,10 +56,16 @@ std::vector<FaultCase> faultCases() {
         {"page count of 21",
          [](book::Book& b) {
              // Twenty pages in a ring, and one more offset in the table.
+             // Each page's button lies off the last one's, so that a held
+             // press stops on the next page.
              b.pages.resize(MAX_PAGES, b.pages[1]);
+             const book::HotspotEntry back = b.pages[1].hotspots[0];
              for (int k = 0; k < MAX_PAGES; ++k) {
-                 b.pages[k].hotspots = {b.pages[1].hotspots[0]};
-                 b.pages[k].hotspots[0].target = static_cast<int16_t>((k + 1) % MAX_PAGES);
+                 b.pages[k].hotspots = {back};
+                 book::HotspotEntry& h = b.pages[k].hotspots[0];
+                 h.target = static_cast<int16_t>((k + 1) % MAX_PAGES);
+                 h.x1 = static_cast<int16_t>(h.x1 + (k % 2) * 200);
+                 h.x2 = static_cast<int16_t>(h.x2 + (k % 2) * 200);
              }
          },
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
@@ -114,7 +123,7 @@ std::vector<FaultCase> faultCases() {
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              put16(bytes, inspect_test::hotspotCountPosition(b, 1), -1);
          },
-         {{"hotspot-count", 1, -1, Severity::warning}, {"dead-end", 1, -1, Severity::warning}}},
+         {{"hotspot-count", 1, -1, Severity::warning}, {"dead-end", 1, -1, Severity::note}}},
         {"label length above the limit",
          none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
@@ -148,11 +157,51 @@ std::vector<FaultCase> faultCases() {
              }
          },
          noPatch,
-         {{"unreachable", 2, -1, Severity::warning}}},
+         {{"unreachable", 2, -1, Severity::note}}},
         {"page with no way out",
          [](book::Book& b) { b.pages[1].hotspots[0].target = 1; },
          noPatch,
-         {{"dead-end", 1, -1, Severity::warning}}},
+         {{"dead-end", 1, -1, Severity::note}}},
+        {"click going through the page it leads to",
+         // Next leads to page 1, where a later hotspot under the same point
+         // leads on to page 2.
+         [](book::Book& b) {
+             b.pages[1].hotspots.push_back(inspect_test::area(1, 2, 0, 424, 200, 470));
+         },
+         noPatch,
+         {{"click-through", 0, 0, Severity::warning}}},
+        {"page reached only through another",
+         // Page 1's one way in goes through it.
+         [](book::Book& b) {
+             b.pages[0].hotspots.resize(1);
+             b.pages[1].hotspots = {inspect_test::area(1, 2, 0, 424, 200, 470),
+                                    inspect_test::area(1, 2, 0, 424, 200, 470)};
+         },
+         noPatch,
+         {{"click-through", 0, 0, Severity::warning}, {"unreachable", 1, -1, Severity::note}}},
+        {"held press carried on",
+         // Page 1's first hotspot lies under Next: a click stops on page 1,
+         // a held press goes on to page 2.
+         [](book::Book& b) {
+             b.pages[1].hotspots.insert(b.pages[1].hotspots.begin(),
+                                        inspect_test::area(1, 2, 0, 424, 200, 470));
+         },
+         noPatch,
+         {{"hold-through", 0, 0, Severity::note}}},
+        {"space before a marked word",
+         [](book::Book& b) { b.pages[0].text = inspect_test::glyphs("  @Head\r\nsee @this"); },
+         noPatch,
+         {{"marked-word-gap", 0, -1, Severity::warning}}},
+        {"address in the text",
+         [](book::Book& b) { b.pages[0].text = inspect_test::glyphs("mail me@home.org now"); },
+         noPatch,
+         {{"at-sign-in-word", 0, -1, Severity::warning}}},
+        {"marked words written as the viewer draws them",
+         [](book::Book& b) {
+             b.pages[0].text = inspect_test::glyphs("@Head@line\r\n  @Margin, and a@word.");
+         },
+         noPatch,
+         {}},
         {"picture pixel in a text colour",
          [](book::Book& b) { b.pages[2].picture[640 * 5 + 9] = 231; },
          noPatch,
@@ -217,7 +266,7 @@ std::vector<FaultCase> faultCases() {
              h.x1 = 200;
              h.y1 = 100;
              h.x2 = 700;
-             h.y2 = 380;
+             h.y2 = 300;
          },
          noPatch,
          {{"click-off-screen", 0, 4, Severity::warning}}},
@@ -228,6 +277,7 @@ std::vector<FaultCase> faultCases() {
              h.y1 = -1;
              h.x2 = SCREEN_WIDTH;
              h.y2 = SCREEN_HEIGHT;
+             h.target = 0;  // a link to its own page, which no click goes through
          },
          noPatch,
          {}},
@@ -286,6 +336,113 @@ TEST(Check, FindsExactlyTheFaultOfEachBook) {
         });
         EXPECT_EQ(inspect::errorsAmong(findings), anyError);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Text against the picture, measured on the pages as the viewer draws them.
+struct ContrastCase {
+    const char* name;
+    std::function<void(book::Book&)> changeBook;
+    const char* lines;  // as the warning names them on page 0; nullptr: none
+};
+
+void whiteUnderRows(book::Page& page, int firstRow, int rows) {
+    constexpr uint8_t WHITE = 250;  // not in the clean pictures
+    page.palette[WHITE * 3] = page.palette[WHITE * 3 + 1] = page.palette[WHITE * 3 + 2] = 63;
+    for (int y = firstRow * GLYPH_HEIGHT; y < (firstRow + rows) * GLYPH_HEIGHT; ++y)
+        std::fill_n(page.picture.begin() + y * SCREEN_WIDTH, SCREEN_WIDTH, WHITE);
+}
+
+TEST(Check, MeasuresTextAgainstThePictureAsDrawn) {
+    const ContrastCase cases[] = {
+        {"dark pictures", [](book::Book&) {}, nullptr},
+        {"white under both lines", [](book::Book& b) { whiteUnderRows(b.pages[0], 0, 2); },
+         "lines 1, 2 of the text (screen rows 0, 1)"},
+        {"white under the second line", [](book::Book& b) { whiteUnderRows(b.pages[0], 1, 1); },
+         "line 2 of the text (screen row 1)"},
+        {"white beside the text only", [](book::Book& b) { whiteUnderRows(b.pages[0], 2, 3); },
+         nullptr},
+    };
+    std::string folder = inspect_test::freshFolder("contrast");
+    for (const ContrastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        book::Book b = cleanBook();
+        c.changeBook(b);
+        std::vector<uint8_t> bytes = book::serialize(b);
+        inspect_test::writeBook(folder + "/data", bytes);
+        inspect::ViewerPages viewer(folder + "/data");
+        std::vector<inspect::Finding> findings =
+            inspect::checkBook(inspect::readBook(bytes), expectedDataTime, &viewer);
+        if (c.lines == nullptr) {
+            EXPECT_TRUE(findings.empty()) << inspect::describe(findings.at(0));
+            continue;
+        }
+        ASSERT_EQ(findings.size(), 1u);
+        EXPECT_EQ(findings[0].code, "text-contrast");
+        EXPECT_EQ(findings[0].page, 0);
+        EXPECT_EQ(findings[0].severity, Severity::warning);
+        EXPECT_EQ(findings[0].message.rfind(c.lines, 0), 0u) << findings[0].message;
+    }
+}
+
+// The ratio itself, at the ends of its range and for the text colours.
+TEST(Check, ContrastRatioIsTheGuidelinesOwn) {
+    const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
+    const uint8_t grey[3] = {182, 182, 182};  // the normal text colour, 45 of 63
+    EXPECT_NEAR(inspect::contrastRatio(black, white), 21.0, 1e-9);
+    EXPECT_NEAR(inspect::contrastRatio(white, white), 1.0, 1e-9);
+    EXPECT_NEAR(inspect::contrastRatio(grey, white), inspect::contrastRatio(white, grey), 1e-12);
+    EXPECT_LT(inspect::contrastRatio(grey, white), inspect::LEAST_TEXT_CONTRAST);
+    EXPECT_GT(inspect::contrastRatio(grey, black), inspect::LEAST_TEXT_CONTRAST);
+}
+
+}  // namespace
+
+namespace {
+
+// The words of the two click findings. Book one: page 1's whole screen
+// leads back to page 0, after a button of its own, as a first book gone
+// wrong. Book two: each page's button lies where the other's is.
+std::vector<std::string> findingsOfTwoPages(const std::vector<book::HotspotEntry>& second) {
+    book::Book b = cleanBook();
+    b.pages.resize(2);
+    b.pages[0].hotspots = {inspect_test::area(0, 1, 480, 432, 568, 448)};
+    b.pages[0].hotspots[0].label = inspect_test::glyphs("Next page");
+    b.pages[1].hotspots = second;
+    std::vector<std::string> said;
+    for (const inspect::Finding& f : checkOf(b, book::serialize(b), std::nullopt))
+        said.push_back(f.code + ": " + inspect::describe(f));
+    return said;
+}
+
+TEST(Check, SaysWhereAClickGoesThroughAndWhereAHeldPressEnds) {
+    EXPECT_EQ(findingsOfTwoPages({inspect_test::area(1, 0, 40, 432, 88, 448),
+                                  inspect_test::area(1, 0, -1, -1, 640, 480)}),
+              (std::vector<std::string>{
+                  "dead-end: page 0: no click leads from this page to another: a reader can only "
+                  "close the book here",
+                  "click-through: page 0, 'Next page': a click at (524, 440) shows page 1 and goes "
+                  "on to page 0 by page 1's hotspot 1 (-1..640, -1..480); the reader never sees "
+                  "page 1 (over the whole button); the click comes back to page 0 and seems to do "
+                  "nothing; give the page reached no later hotspot there",
+                  "unreachable: page 1: no click from page 0 on ends on this page",
+              }));
+    book::HotspotEntry back = inspect_test::area(0, 0, 480, 432, 528, 448);
+    back.label = inspect_test::glyphs("Back");
+    EXPECT_EQ(findingsOfTwoPages({back}),
+              (std::vector<std::string>{
+                  "hold-through: page 0, 'Next page': a press held at (524, 440) goes on from "
+                  "page 1 half a second after the click, to page 0 by page 1's hotspot 0 "
+                  "(480..528, 432..448); after one second it shows page 0, after two page 0, and "
+                  "it turns pages for as long as it is held (at x 481..527, y 433..447)",
+                  "hold-through: page 1, 'Back': a press held at (504, 440) goes on from page 0 "
+                  "half a second after the click, to page 1 by page 0's hotspot 0 (480..568, "
+                  "432..448); after one second it shows page 1, after two page 1, and it turns "
+                  "pages for as long as it is held (over the whole button)",
+              }));
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(InspectJson, HasTheDocumentedShape) {
     EXPECT_EQ(cover["complete"], true);
     EXPECT_EQ(cover["text"]["marked"], nlohmann::json({"tour", "gallery"}));
     EXPECT_EQ(cover["text"]["lines"],
-              nlohmann::json({" Welcome to the  [tour] of the", "  [gallery] and its rooms."}));
+              nlohmann::json({" Welcome to the [tour] of the", "  [gallery] and its rooms."}));
     EXPECT_EQ(cover["text"]["storedLength"], cover["text"]["glyphs"].size());
     EXPECT_EQ(cover["storedHotspotCount"], 9);
     ASSERT_EQ(cover["hotspots"].size(), 9u);
@@ -127,6 +127,16 @@ TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
     EXPECT_EQ(run(pack::checkCommand, {warned, "--strict"}).status, 1);
     EXPECT_EQ(run(pack::checkCommand, {"--strict", warned, "--json"}).status, 1);
     EXPECT_EQ(run(pack::checkCommand, {writeClean(folder), "--strict"}).status, 0);
+
+    // A note fails only --strict-notes.
+    std::string noted = writeClean(folder, [](book::Book& b) { b.pages[0].hotspots.resize(1); });
+    CommandRun notes = run(pack::checkCommand, {noted, "--json"});
+    EXPECT_EQ(notes.status, 0);
+    EXPECT_EQ(nlohmann::json::parse(notes.out)["notes"], 1) << notes.out;
+    EXPECT_EQ(run(pack::checkCommand, {noted, "--strict"}).status, 0);
+    EXPECT_EQ(run(pack::checkCommand, {noted, "--strict-notes"}).status, 1);
+    EXPECT_NE(run(pack::checkCommand, {noted}).out.find("0 errors, 0 warnings, 1 note"),
+              std::string::npos);
 }
 
 TEST(CheckCommand, SaysTheTimeStampAsADate) {

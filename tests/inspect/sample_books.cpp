@@ -24,24 +24,13 @@ book::HotspotEntry button(const std::string& label, int16_t target, int16_t x1, 
     return h;
 }
 
-book::HotspotEntry area(int16_t kind, int16_t target, int16_t x1, int16_t y1, int16_t x2,
-                        int16_t y2) {
-    book::HotspotEntry h;
-    h.kind = kind;
-    h.target = target;
-    h.x1 = x1;
-    h.y1 = y1;
-    h.x2 = x2;
-    h.y2 = y2;
-    return h;
-}
-
 book::Page page(int seed) {
     book::Page p;
     for (int i = 0; i < 256; ++i) {
-        p.palette[i * 3 + 0] = static_cast<uint8_t>((i + seed) % 64);
-        p.palette[i * 3 + 1] = static_cast<uint8_t>((i * 3 + seed) % 64);
-        p.palette[i * 3 + 2] = static_cast<uint8_t>((i * 7 + seed) % 64);
+        // Dark colours, under which the text reads well.
+        p.palette[i * 3 + 0] = static_cast<uint8_t>((i + seed) % 16);
+        p.palette[i * 3 + 1] = static_cast<uint8_t>((i * 3 + seed) % 16);
+        p.palette[i * 3 + 2] = static_cast<uint8_t>((i * 7 + seed) % 16);
     }
     for (int t = 0; t < 4; ++t) {
         for (int v = 0; v < 256; ++v) {
@@ -64,6 +53,18 @@ void putHead(std::vector<uint8_t>& bytes, const book::Book& b) {
 
 }  // namespace
 
+book::HotspotEntry area(int16_t kind, int16_t target, int16_t x1, int16_t y1, int16_t x2,
+                        int16_t y2) {
+    book::HotspotEntry h;
+    h.kind = kind;
+    h.target = target;
+    h.x1 = x1;
+    h.y1 = y1;
+    h.x2 = x2;
+    h.y2 = y2;
+    return h;
+}
+
 std::vector<uint8_t> glyphs(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
@@ -83,7 +84,7 @@ book::Book cleanBook() {
     }
 
     book::Page cover = page(0);
-    cover.text = glyphs(" Welcome to the @tour of the\r\n @gallery and its rooms.");
+    cover.text = glyphs(" Welcome to the@tour of the\r\n @gallery and its rooms.");
     cover.hotspots.push_back(button("Next", 1, 40, 432));
     cover.hotspots.push_back(button("Last page", 2, 208, 432));
     for (int16_t i = 0; i < 7; ++i) {
@@ -105,8 +106,9 @@ book::Book cleanBook() {
     }
     text.resize(MAX_TEXT);
     full.text = text;
-    full.hotspots.push_back(area(2, 0, 0, 0, 640, 480));
-    full.hotspots.push_back(button("End", 0, 600, 464));
+    // Away from page 0's hotspots, so that a click here stops on page 0.
+    full.hotspots.push_back(area(2, 0, 0, 310, 640, 420));
+    full.hotspots.push_back(button("End", 0, 520, 432));
 
     b.pages = {cover, plain, full};
     return b;

@@ -23,6 +23,10 @@ std::vector<uint8_t> glyphs(const std::string& text);
 // rectangle is the drawn button.
 book::Book cleanBook();
 
+// An invisible hotspot (kind other than BUTTON_KIND) with these edges.
+book::HotspotEntry area(int16_t kind, int16_t target, int16_t x1, int16_t y1, int16_t x2,
+                        int16_t y2);
+
 // Positions in a serialized book.
 int32_t hotspotCountPosition(const book::Book& book, int page);
 int32_t hotspotPosition(const book::Book& book, int page, int hotspot);

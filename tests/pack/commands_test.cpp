@@ -176,9 +176,9 @@ TEST_F(Commands, NewStartsABookThatBuildsAndChecksClean) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::CaptureStdout();
-    EXPECT_EQ(run(checkCommand, {"--strict", folder + "/" + DATA_FILE_NAME}), 0);
+    EXPECT_EQ(run(checkCommand, {"--strict-notes", folder + "/" + DATA_FILE_NAME}), 0);
     std::string checked = testing::internal::GetCapturedStdout();
-    EXPECT_NE(checked.find("0 errors, 0 warnings"), std::string::npos) << checked;
+    EXPECT_NE(checked.find("0 errors, 0 warnings, 0 notes"), std::string::npos) << checked;
     // Two pages, each leading to the other.
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(graphCommand, {folder + "/" + DATA_FILE_NAME}), 0);

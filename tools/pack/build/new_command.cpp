@@ -61,10 +61,12 @@ picture = "pictures/first.png"    # a PNG; 640 x 480 unless 'fit' says more
 # Text is drawn from the top-left cell of an 80 x 30 grid of 8 x 16 cells,
 # with no margin and no wrapping: start lines with spaces for a margin. A tab
 # moves to the next multiple of 8 columns. An "@" starts a marked word (in
-# the second text colour, up to the next space) and is drawn as a space.
+# the second text colour, up to the next space) and is drawn as a blank cell:
+# write it in place of the space before the word ("a@new@book" shows
+# "a new book", "new book" marked). Page text draws no at sign of its own.
 text = """
 
-   @A @new @book
+  @A@new@book
 
    Replace pictures/first.png and pictures/second.png with your own
    pictures, write your own words here, and build again.
@@ -87,10 +89,10 @@ id = "second"
 picture = "pictures/second.png"
 text = """
 
-   @The @second @page
+  @The@second@page
 
-   The whole picture is a link back: a click anywhere but on the button
-   shows page 0 again.
+   The upper half of the picture is a link back too: a click there, or on
+   the button, shows page 0 again.
 """
   [[page.button]]
   label = "Back"
@@ -99,8 +101,12 @@ text = """
   # An area: an invisible hotspot. A point is inside when it lies strictly
   # between the edges: x1 < x < x2 and y1 < y < y2. Hotspots are numbered in
   # the order written here, buttons and areas together, at most 9 a page.
+  # After a link, one press goes on over the new page's hotspots from the
+  # next number, with the same point, and a press held down follows links
+  # again each half second: keep a page's hotspots off the places where the
+  # links that lead to it are pressed (folio-pack check says where not).
   [[page.area]]
-  rect = [-1, -1, 640, 480]       # x1, y1, x2, y2
+  rect = [-1, -1, 640, 240]       # x1, y1, x2, y2: the upper half
   to = "first"
 )";
 

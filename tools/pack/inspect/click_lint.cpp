@@ -4,7 +4,6 @@
 #include <map>
 #include <string>
 
-#include "app/navigation.h"
 #include "pointer/pointer_state.h"
 #include "tools/pack/inspect/click_paths.h"
 #include "tools/pack/inspect/text_view.h"
@@ -46,13 +45,14 @@ std::string linkText(const book::Book& book, const FollowedLink& link) {
            "'s hotspot " + std::to_string(link.hotspot) + " " + edges(h);
 }
 
-// The pages a click shows and leaves at once for another; a hotspot that
+// The pages a click shows and leaves at once for another, bar the ones the
+// reader sees anyway: where it starts and where it ends. A hotspot that
 // shows its own page again hides nothing.
 std::vector<int> passedPages(const std::vector<FollowedLink>& links) {
     std::vector<int> passed;
     for (size_t k = 0; k + 1 < links.size(); ++k) {
         int page = links[k].to;
-        if (page != links[k].page &&
+        if (page != links[k + 1].to && page != links.back().to && page != links.front().page &&
             std::find(passed.begin(), passed.end(), page) == passed.end()) {
             passed.push_back(page);
         }
@@ -118,16 +118,22 @@ void holdThrough(const book::Book& book, int page, const Groups& groups,
 
 void lintClicks(const BookFile& file, std::vector<Finding>& out) {
     const book::Book& book = file.book;
-    const std::vector<PointBox> boxes = clickBoxes(book);
-    for (size_t k = 0; k < book.pages.size(); ++k) {
-        if (!file.pages[k].complete) {
-            continue;
+    const size_t pageCount = book.pages.size();
+    std::vector<Groups> through(pageCount), held(pageCount);
+    // Box by box, every page: what a click there does on each page is all a
+    // held press needs.
+    for (const PointBox& box : clickBoxes(book)) {
+        std::vector<std::vector<FollowedLink>> clicks(pageCount);
+        std::vector<int> ends(pageCount, -1);
+        for (size_t k = 0; k < pageCount; ++k) {
+            clicks[k] = followClick(book, static_cast<int>(k), box.left, box.top);
+            if (!clicks[k].empty()) {
+                ends[k] = clicks[k].back().to;
+            }
         }
-        const int page = static_cast<int>(k);
-        Groups through, held;
-        for (const PointBox& box : boxes) {
-            std::vector<FollowedLink> links = followClick(book, page, box.left, box.top);
-            if (links.empty()) {
+        for (size_t k = 0; k < pageCount; ++k) {
+            const std::vector<FollowedLink>& links = clicks[k];
+            if (!file.pages[k].complete || links.empty()) {
                 continue;
             }
             const int hotspot = links[0].hotspot;
@@ -136,19 +142,21 @@ void lintClicks(const BookFile& file, std::vector<Finding>& out) {
                 for (const FollowedLink& link : links) {
                     key.insert(key.end(), {link.page, link.hotspot});
                 }
-                addTo(through, std::move(key), hotspot, box);
+                addTo(through[k], std::move(key), hotspot, box);
             }
-            HeldPress press = holdPress(book, page, box.left, box.top);
+            HeldPress press = holdPress(ends, static_cast<int>(k));
             bool movesOn = std::any_of(press.pages.begin(), press.pages.end(),
                                        [&](int p) { return p != press.pages[0]; });
             if (movesOn) {
                 std::vector<int> key{hotspot, press.endless ? 1 : 0};
                 key.insert(key.end(), press.pages.begin(), press.pages.end());
-                addTo(held, std::move(key), hotspot, box);
+                addTo(held[k], std::move(key), hotspot, box);
             }
         }
-        clickThrough(book, page, through, out);
-        holdThrough(book, page, held, out);
+    }
+    for (size_t k = 0; k < pageCount; ++k) {
+        clickThrough(book, static_cast<int>(k), through[k], out);
+        holdThrough(book, static_cast<int>(k), held[k], out);
     }
 }
 

@@ -53,24 +53,39 @@ std::vector<FollowedLink> followClick(const book::Book& book, int page, int x, i
     return links;
 }
 
-HeldPress holdPress(const book::Book& book, int page, int x, int y) {
+std::vector<int> clickEndsAt(const book::Book& book, int x, int y) {
+    std::vector<int> ends(book.pages.size(), -1);
+    for (size_t k = 0; k < book.pages.size(); ++k) {
+        std::vector<FollowedLink> links = followClick(book, static_cast<int>(k), x, y);
+        if (!links.empty()) {
+            ends[k] = links.back().to;
+        }
+    }
+    return ends;
+}
+
+HeldPress holdPress(const std::vector<int>& clickEnds, int page) {
     HeldPress held;
     int shown = page;
     // The page is all a held press remembers: after MAX_PAGES + 1 presses
     // that each followed a link, one page has come round again.
     for (int press = 0; press <= MAX_PAGES; ++press) {
-        std::vector<FollowedLink> links = followClick(book, shown, x, y);
-        if (links.empty()) {
+        int end = clickEnds[static_cast<size_t>(shown)];
+        if (end < 0) {
             if (held.pages.empty()) {
                 held.pages.push_back(shown);
             }
             return held;
         }
-        shown = links.back().to;
+        shown = end;
         held.pages.push_back(shown);
     }
     held.endless = true;
     return held;
+}
+
+HeldPress holdPress(const book::Book& book, int page, int x, int y) {
+    return holdPress(clickEndsAt(book, x, y), page);
 }
 
 int HeldPress::pageAfterTicks(int ticks) const {

@@ -35,6 +35,11 @@ struct HeldPress {
     int pageAfterTicks(int ticks) const;  // ticks after press 0
 };
 HeldPress holdPress(const book::Book& book, int page, int x, int y);
+// The same from where the clicks at the point end: clickEnds[k] is the page
+// a click there on page k leaves on the screen, -1 where it follows no link.
+HeldPress holdPress(const std::vector<int>& clickEnds, int page);
+// clickEnds for the point (x, y).
+std::vector<int> clickEndsAt(const book::Book& book, int x, int y);
 
 // Points the pointer reaches, edges included.
 struct PointBox {

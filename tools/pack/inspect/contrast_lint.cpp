@@ -1,12 +1,15 @@
 #include "tools/pack/inspect/contrast_lint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "content/layout.h"
+#include "tools/pack/counted.h"
 
 namespace inspect {
 namespace {
@@ -16,13 +19,23 @@ constexpr int GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
 constexpr int GRID_ROWS = SCREEN_HEIGHT / GLYPH_HEIGHT;
 constexpr uint8_t SPACE = 32, MARKER = 64, LINE_BREAK = 13, SKIPPED = 10;
 
-double linear(uint8_t component) {
-    double c = component / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// sRGB's 8-bit components as linear light.
+const std::array<double, 256>& linearLight() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            double c = v / 255.0;
+            t[static_cast<size_t>(v)] =
+                c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return t;
+    }();
+    return table;
 }
 
 double luminance(const uint8_t* rgb) {
-    return 0.2126 * linear(rgb[0]) + 0.7152 * linear(rgb[1]) + 0.0722 * linear(rgb[2]);
+    const std::array<double, 256>& linear = linearLight();
+    return 0.2126 * linear[rgb[0]] + 0.7152 * linear[rgb[1]] + 0.0722 * linear[rgb[2]];
 }
 
 double ratioOf(double a, double b) {
@@ -147,16 +160,18 @@ void lintContrast(const BookFile& file, ViewerPages& viewer, std::vector<Finding
         for (int& line : lines) {
             ++line;
         }
-        out.push_back(
-            Finding{Severity::warning, "text-contrast", k, -1,
-                    std::string(poorRows.size() == 1 ? "line " : "lines ") + rowList(lines) +
-                        " of the text (screen " + (poorRows.size() == 1 ? "row " : "rows ") +
-                        rowList(poorRows) + "): " + std::to_string(ratios.size()) + " of " +
-                        std::to_string(letters) + " letters stand at " + ratio +
-                        " : 1 or so against the picture around them, below the " +
-                        std::to_string(static_cast<int>(LEAST_TEXT_CONTRAST)) +
-                        " : 1 that text wants; the text colours are fixed, so darken the picture "
-                        "under those lines"});
+        const bool one = poorRows.size() == 1;
+        std::string message = one ? "line " : "lines ";
+        message += rowList(lines);
+        message += one ? " of the text (screen row " : " of the text (screen rows ";
+        message += rowList(poorRows) + ") can hardly be read: " + std::to_string(ratios.size()) +
+                   " of " + pack::counted(letters, "letter") + " stand below " +
+                   std::to_string(static_cast<int>(LEAST_TEXT_CONTRAST)) +
+                   " : 1 against the picture around them, half of them at " + ratio +
+                   " : 1 or less; the text colours are the same on every page, so darken the "
+                   "picture under " +
+                   (one ? "that line" : "those lines");
+        out.push_back(Finding{Severity::warning, "text-contrast", k, -1, std::move(message)});
     }
 }
 

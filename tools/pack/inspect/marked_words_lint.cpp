@@ -76,6 +76,7 @@ void lintMarkedWords(const BookFile& file, std::vector<Finding>& out) {
             text.erase(end, text.end());
         }
         Examples gaps, addresses;
+        std::string firstFix;
         int row = 0;
         bool inMargin = true;  // only spaces so far on this row
         for (size_t i = 0; i < text.size(); ++i) {
@@ -96,6 +97,17 @@ void lintMarkedWords(const BookFile& file, std::vector<Finding>& out) {
             uint8_t before = i > 0 ? text[i - 1] : LINE_BREAK;
             if (before == SPACE && !inMargin) {
                 std::string w = glyphString(word);
+                if (gaps.count == 0) {
+                    // The way to write the first one, with the word before it.
+                    size_t start = i - 1;
+                    while (start > 0 && drawsGlyph(text[start - 1])) {
+                        --start;
+                    }
+                    std::string head = glyphString(
+                        std::vector<uint8_t>(text.begin() + static_cast<ptrdiff_t>(start),
+                                             text.begin() + static_cast<ptrdiff_t>(i - 1)));
+                    firstFix = "\"" + head + " @" + w + "\" as \"" + head + "@" + w + "\"";
+                }
                 gaps.add("' @" + w + '\'', row);
             }
             // An address: letters round the "@", and a dot inside what follows.
@@ -120,7 +132,8 @@ void lintMarkedWords(const BookFile& file, std::vector<Finding>& out) {
                 Severity::warning, "marked-word-gap", page, -1,
                 gaps.list() + " (" + gaps.lines() + " of the text): the \"@\" that marks a word " +
                     "is drawn as a blank of its own, so a space before it makes two blank cells; " +
-                    "write \"@word\" in place of \" @word\", the \"@\" standing for the space"});
+                    "write the \"@\" in place of the space before the word (" + firstFix +
+                    "): it stands for the space"});
         }
         if (addresses.count > 0) {
             out.push_back(Finding{

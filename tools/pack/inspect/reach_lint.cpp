@@ -17,12 +17,11 @@ void lintReach(const BookFile& file, std::vector<Finding>& out) {
     // Where the clicks on each page end, as the viewer follows them.
     const std::vector<PointBox> boxes = clickBoxes(book);
     std::vector<std::set<int>> endsOf(pageCount);
-    for (size_t k = 0; k < pageCount; ++k) {
-        for (const PointBox& box : boxes) {
-            std::vector<FollowedLink> links =
-                followClick(book, static_cast<int>(k), box.left, box.top);
-            if (!links.empty()) {
-                endsOf[k].insert(links.back().to);
+    for (const PointBox& box : boxes) {
+        std::vector<int> ends = clickEndsAt(book, box.left, box.top);
+        for (size_t k = 0; k < pageCount; ++k) {
+            if (ends[k] >= 0) {
+                endsOf[k].insert(ends[k]);
             }
         }
     }
