@@ -131,9 +131,9 @@ const cli::CommandLine& folioLine() {
                      "\n"
                      "Exit status:\n" +
                      cli::table(statuses) +
-                     "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through "
-                     "its\n"
-                     "own shutdown. SIGPIPE is ignored: a closed trace pipe is a write failure.\n";
+                     "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through\n"
+                     "its own shutdown. SIGPIPE is ignored: a closed trace pipe is a write\n"
+                     "failure.\n";
         return l;
     }();
     return line;

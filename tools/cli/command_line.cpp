@@ -164,11 +164,8 @@ Parsed parse(const CommandLine& line, std::span<const std::string> args) {
 }
 
 std::string synopsis(const CommandLine& line) {
-    std::string words =
-        line.program.substr(std::min(line.program.size(), line.program.find(' ') + 1));
-    if (line.program.find(' ') == std::string::npos) {
-        words.clear();
-    }
+    const size_t space = line.program.find(' ');
+    std::string words = space == std::string::npos ? "" : line.program.substr(space + 1);
     auto add = [&](const std::string& part) {
         if (!part.empty()) {
             words += (words.empty() ? "" : " ") + part;
