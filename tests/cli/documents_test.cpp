@@ -3,8 +3,9 @@
 // list and the limits they hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,9 +40,14 @@ Names words(const std::string& text) {
 
 // The words of NAME="..." in a bash script (the value may span lines).
 Names assigned(const std::string& script, const std::string& name) {
-    std::smatch match;
-    EXPECT_TRUE(std::regex_search(script, match, std::regex(name + "=\"([^\"]*)\""))) << name;
-    return words(match[1]);
+    const std::string opening = name + "=\"";
+    size_t start = script.find(opening);
+    EXPECT_NE(start, std::string::npos) << name;
+    if (start == std::string::npos) {
+        return {};
+    }
+    start += opening.size();
+    return words(script.substr(start, script.find('"', start) - start));
 }
 
 Names tableNames(const cli::CommandLine& line) {
@@ -71,31 +77,63 @@ std::string section(const std::string& page, const std::string& heading) {
     return page.substr(start, end == std::string::npos ? end : end - start);
 }
 
-// The option names a manual page's text sets in bold: *--name*, *-o*.
-Names boldOptions(const std::string& text) {
+// The words a manual page's text sets in bold (*word*) that keep allowed.
+Names bold(const std::string& text, bool (*allowed)(const std::string&)) {
     Names out;
-    std::regex bold(R"(\*(--?[A-Za-z][a-z-]*)\*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), bold);
-         it != std::sregex_iterator(); ++it) {
-        out.insert((*it)[1]);
+    for (size_t start = text.find('*'); start != std::string::npos;) {
+        size_t end = text.find('*', start + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        std::string word = text.substr(start + 1, end - start - 1);
+        if (allowed(word)) {
+            out.insert(word);
+            start = text.find('*', end + 1);
+        } else {
+            start = end;
+        }
     }
     return out;
 }
 
-// The statuses an EXIT STATUS section sets in bold: *0*, *130*.
+// An option's name: -o, --name.
+bool isOptionName(const std::string& word) {
+    size_t dashes = word.find_first_not_of('-');
+    return (dashes == 1 || dashes == 2) && std::isalpha(static_cast<unsigned char>(word[dashes])) &&
+           std::all_of(word.begin() + static_cast<long>(dashes), word.end(), [](char c) {
+               return std::islower(static_cast<unsigned char>(c)) || c == '-' ||
+                      std::isupper(static_cast<unsigned char>(c));
+           });
+}
+
+bool isNumber(const std::string& word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c));
+    });
+}
+
+Names boldOptions(const std::string& text) {
+    return bold(text, isOptionName);
+}
+
 std::set<int> boldNumbers(const std::string& text) {
     std::set<int> out;
-    std::regex bold(R"(\*([0-9]+)\*)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), bold);
-         it != std::sregex_iterator(); ++it) {
-        out.insert(std::stoi((*it)[1]));
+    for (const std::string& number : bold(text, isNumber)) {
+        out.insert(std::stoi(number));
     }
     return out;
 }
 
 // Runs of spaces, tabs and line ends as one space, as the page is read.
 std::string flowed(const std::string& text) {
-    return std::regex_replace(text, std::regex(R"(\s+)"), " ");
+    std::string out;
+    for (char c : text) {
+        bool space = std::isspace(static_cast<unsigned char>(c));
+        if (!space || out.empty() || out.back() != ' ') {
+            out += space ? ' ' : c;
+        }
+    }
+    return out;
 }
 
 TEST(Completion, OffersEveryOptionOfTheTables) {
@@ -107,8 +145,9 @@ TEST(Completion, OffersEveryOptionOfTheTables) {
     for (const pack::Command& command : pack::commands()) {
         commandNames.insert(command.name);
         // Every command's -h and --help are offered by the function itself.
-        EXPECT_EQ(assigned(script, "\\[" + std::string(command.name) + "\\]"),
-                  without(tableNames(command.line()), HELP))
+        std::string entry(1, '[');
+        entry.append(command.name).push_back(']');
+        EXPECT_EQ(assigned(script, entry), without(tableNames(command.line()), HELP))
             << command.name;
     }
     EXPECT_EQ(assigned(script, "_folio_pack_commands"), commandNames);
