@@ -88,6 +88,7 @@ void startDrawing() {
         undoPointerAndDisplay();
         pc::dos::exitProgram(FAILURE_STATUS);
     }
+    buildGlyphMasks();
     loadCommonResources();
     if (pageTable.lastPage < 0) {
         // A book without pages: refused like a file of the wrong time stamp.

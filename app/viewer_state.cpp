@@ -47,6 +47,7 @@ void clearViewerState() {
     // render/
     zero(textCursor);
     glyphTarget = nullptr;
+    zero(glyphMasks);
     // pointer/
     zero(pointerState);
     restoreSource = nullptr;

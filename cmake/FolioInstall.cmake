@@ -40,7 +40,8 @@ endfunction()
 install(TARGETS folio folio-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS folio_window LIBRARY DESTINATION ${FOLIO_MODULE_DIR})
 if(FOLIO_BUILD_WEB)
-  install(FILES ${FOLIO_WEB_DIR}/page.html ${FOLIO_WEB_DIR}/front_end.js
+  install(FILES ${FOLIO_WEB_DIR}/page.html ${FOLIO_WEB_DIR}/page_layout.js
+          ${FOLIO_WEB_DIR}/reader_aids.js ${FOLIO_WEB_DIR}/front_end.js ${FOLIO_WEB_DIR}/icon.svg
           ${FOLIO_WEB_DIR}/folio-viewer.js ${FOLIO_WEB_DIR}/folio-viewer.wasm
           DESTINATION ${FOLIO_WEB_VIEWER_INSTALL_DIR})
 endif()

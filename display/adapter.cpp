@@ -45,6 +45,14 @@ void setDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void setDacEntries(uint8_t first, const uint8_t* redGreenBlue, int32_t count) {
-    pc::outPort(DAC_WRITE_INDEX_PORT, first);
-    pc::outPortBlock(DAC_DATA_PORT, redGreenBlue, static_cast<uint32_t>(count) * 3);
+    // Each entry as setDacEntry sends it, the index anew, in one call.
+    pc::PortWrite writes[256 * 4];
+    uint32_t n = 0;
+    for (int32_t i = 0; i < count && i < 256; ++i) {
+        writes[n++] = {DAC_WRITE_INDEX_PORT, static_cast<uint8_t>(first + i)};
+        for (int c = 0; c < 3; ++c) {
+            writes[n++] = {DAC_DATA_PORT, redGreenBlue[3 * i + c]};
+        }
+    }
+    pc::outPorts(writes, n);
 }

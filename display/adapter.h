@@ -16,7 +16,6 @@ void selectWindow(uint8_t position);
 void waitForRetrace();
 // DAC entry index = red, green, blue (6-bit): ports 0x3C8, 0x3C9.
 void setDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
-// DAC entries first, first + 1, ... from count red, green, blue triples: the
-// index once to port 0x3C8, then all the bytes as one block to 0x3C9, the DAC
-// moving on to the next entry after each blue.
+// DAC entries first, first + 1, ... (at most 256) from count red, green, blue
+// triples: the port writes of setDacEntry for each in turn, made in one call.
 void setDacEntries(uint8_t first, const uint8_t* redGreenBlue, int32_t count);

@@ -1,41 +1,137 @@
 // Any book (compact, fuzz/compact_book.h) through the commands that draw and
-// take it apart: every page as render shows it, then unpack into an empty
-// folder, which is emptied again afterwards.
+// take it apart: every page shown by the viewer as render shows it (the
+// first and the last taken off the screen as render's picture; the rest
+// only shown, since taking the screen is the same loop over every pixel
+// whatever the page), one input in sixteen drawn as sheet draws it, then unpack
+// into an empty folder. A book that unpack says it carries over whole builds
+// again from what unpack wrote, into the same book as the viewer reads it.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "app/viewer_state.h"
+#include "content/layout.h"
 #include "fuzz/compact_book.h"
 #include "fuzz/scratch_folder.h"
+#include "tools/book/book_writer.h"
 #include "tools/pack/build/book_builder.h"
+#include "tools/pack/build/build_error.h"
+#include "tools/pack/build/manifest.h"
+#include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
 #include "tools/pack/inspect/viewer_pages.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    namespace fs = std::filesystem;
-    const std::vector<uint8_t> data = fuzz_book::ExpandedBook(std::span(bytes, size)).bytes();
-    const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
+namespace {
+
+namespace fs = std::filesystem;
+
+void showPages(const std::string& path) {
     try {
         // Every input starts from the data of a freshly loaded program.
         clearViewerState();
         inspect::ViewerPages viewer(path);
-        for (int n = 0; n < viewer.pageCount(); ++n) {
-            viewer.show(n);
+        const int last = viewer.pageCount() - 1;
+        for (int n = 0; n <= last; ++n) {
+            if (n == 0 || n == last) {
+                viewer.show(n);
+            } else {
+                viewer.showOnly(n);
+            }
         }
     } catch (const std::runtime_error&) {
         // a book the viewer cannot start on: render says so
     }
-    inspect::BookFile file = inspect::readBook(data);
+}
+
+void drawSheet(const std::string& path) {
+    std::string words[] = {path, "-o", fuzz_scratch::folder() + "/sheet.png"};
+    char* args[] = {words[0].data(), words[1].data(), words[2].data()};
+    clearViewerState();
+    // A book sheet refuses is said on standard error, status 1.
+    pack::sheetCommand(pack::Arguments(args, std::size(args)));
+}
+
+// The two pointer images of the block; the bytes after each are never read.
+bool samePointerImages(const book::Book& a, const book::Book& b) {
+    constexpr size_t IMAGE = size_t{CURSOR_IMAGE_WIDTH} * CURSOR_IMAGE_HEIGHT;
+    for (size_t start : {size_t{0}, size_t{HAND_IMAGE_OFFSET}}) {
+        if (!std::equal(a.cursorImages.begin() + start, a.cursorImages.begin() + start + IMAGE,
+                        b.cursorImages.begin() + start)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameAsTheViewerReadsIt(const book::Book& a, const book::Book& b) {
+    if (a.buttonPieces != b.buttonPieces || !samePointerImages(a, b) || a.font != b.font ||
+        a.pages.size() != b.pages.size()) {
+        return false;
+    }
+    for (size_t k = 0; k < a.pages.size(); ++k) {
+        const book::Page& x = a.pages[k];
+        const book::Page& y = b.pages[k];
+        if (x.palette != y.palette || x.shadeTables != y.shadeTables || x.picture != y.picture ||
+            x.text.value_or(std::vector<uint8_t>{}) != y.text.value_or(std::vector<uint8_t>{}) ||
+            x.hotspots.size() != y.hotspots.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < x.hotspots.size(); ++i) {
+            const book::HotspotEntry& h = x.hotspots[i];
+            const book::HotspotEntry& g = y.hotspots[i];
+            if (h.kind != g.kind || h.target != g.target || h.x1 != g.x1 || h.y1 != g.y1 ||
+                h.x2 != g.x2 || h.y2 != g.y2 || h.label != g.label) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    static fuzz_book::ExpandedBook book;
+    static inspect::BookFile file;
+    book.load(std::span(bytes, size));
+    const std::span<const uint8_t> data = book.whole();
+    const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
+    showPages(path);
+    if (size > 1 && (bytes[1] & 15) == 0) {
+        drawSheet(path);
+    }
+    inspect::readBook(data, file);
     const fs::path folder = fs::path(fuzz_scratch::folder()) / "unpacked";
     fs::remove_all(folder);
     fs::create_directory(folder);
     // The first byte picks the plain manifest, so that both forms are fuzzed.
     const bool plain = size > 0 && (bytes[0] & 1) != 0;
+    std::vector<std::string> lost;
     try {
-        inspect::unpackBook(file, folder.string(), {path, pack::DEFAULT_FONT, plain});
+        lost = inspect::unpackBook(file, folder.string(), {path, pack::DEFAULT_FONT, plain});
     } catch (const std::runtime_error&) {
+        return 0;  // a book unpack cannot take apart: it says so
+    }
+    if (plain || !lost.empty() || !file.opens || !file.findings.empty()) {
+        return 0;  // a book outside the layout, or one unpack says it changes
+    }
+    pack::BuildOptions options;
+    options.dither = false;
+    options.warn = [](const std::string&) {};
+    try {
+        const book::Book rebuilt =
+            pack::buildBook(pack::readManifest((folder / pack::MANIFEST_NAME).string()), options);
+        if (!sameAsTheViewerReadsIt(inspect::readBook(book::serialize(rebuilt)).book, file.book)) {
+            __builtin_trap();  // unpack said whole, yet the book built again differs
+        }
+    } catch (const pack::BuildError&) {
+        __builtin_trap();  // unpack said whole, yet build refuses what it wrote
     }
     return 0;
 }

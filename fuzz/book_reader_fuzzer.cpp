@@ -9,8 +9,10 @@
 #include "tools/pack/inspect/book_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    const std::vector<uint8_t> data = fuzz_book::ExpandedBook(std::span(bytes, size)).bytes();
-    inspect::BookFile file = inspect::readBook(data);
+    static fuzz_book::ExpandedBook book;
+    static inspect::BookFile file;
+    book.load(std::span(bytes, size));
+    inspect::readBook(book.whole(), file);
     if (file.pages.size() != file.book.pages.size() || file.book.pages.size() > MAX_PAGES) {
         __builtin_trap();  // the records and the pages go together
     }

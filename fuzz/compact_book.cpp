@@ -122,15 +122,29 @@ int32_t ExpandedBook::read(int64_t offset, uint8_t* into, int32_t count) const {
     return static_cast<int32_t>(at - offset);
 }
 
-std::vector<uint8_t> ExpandedBook::bytes() const {
-    std::vector<uint8_t> whole(static_cast<size_t>(size()));
+namespace {
+
+void readWhole(const ExpandedBook& book, std::vector<uint8_t>& into) {
+    into.resize(static_cast<size_t>(book.size()));
     int64_t done = 0;
-    while (done < size()) {
+    while (done < book.size()) {
         const auto chunk = static_cast<int32_t>(
-            std::min<int64_t>(size() - done, std::numeric_limits<int32_t>::max()));
-        done += read(done, whole.data() + done, chunk);
+            std::min<int64_t>(book.size() - done, std::numeric_limits<int32_t>::max()));
+        done += book.read(done, into.data() + done, chunk);
     }
+}
+
+}  // namespace
+
+std::vector<uint8_t> ExpandedBook::bytes() const {
+    std::vector<uint8_t> whole;
+    readWhole(*this, whole);
     return whole;
+}
+
+std::span<const uint8_t> ExpandedBook::whole() {
+    readWhole(*this, whole_);
+    return whole_;
 }
 
 std::vector<uint8_t> compactBook(std::span<const uint8_t> data) {

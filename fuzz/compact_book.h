@@ -25,10 +25,15 @@ class ExpandedBook {
     int32_t read(int64_t offset, uint8_t* into, int32_t count) const;
     // The whole book, for readers that take bytes.
     std::vector<uint8_t> bytes() const;
+    // The same, in a buffer of this book's kept from one load to the next:
+    // valid until the next load or call. A fuzzer's inputs then cost a copy
+    // each, not fresh pages of memory.
+    std::span<const uint8_t> whole();
 
   private:
     std::vector<uint8_t> compact_;   // the page table rewritten to full offsets
     std::vector<int64_t> pictures_;  // compact positions a picture goes in front of, ascending
+    std::vector<uint8_t> whole_;     // whole()'s buffer
 };
 
 // The inverse, for seeds: a data file with the picture of each page whose

@@ -2,11 +2,14 @@
 //   make_fuzz_seeds FOLDER [DATA...]
 //   book/      compact books (fuzz/compact_book.h): small valid ones, books
 //              outside the layout, and each DATA given (the sample book)
-//   png/       small pictures of each colour type, and one of full size
+//   png/       small pictures of each colour type, and one of full size; small
+//              JPEG and WebP pictures
 //   psf/       fonts: PSF2 and PSF1, plain and gzipped
 //   manifest/  manifests over the pictures the manifest fuzzer provides
 //              (p.png, x.png, c.png, s.png)
 //   script/    input scripts
+#include <turbojpeg.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -199,6 +202,25 @@ void writePictures(const std::string& folder) {
     }
     save(folder + "/indexed-full.png",
          png::encodeIndexed(SCREEN_WIDTH, SCREEN_HEIGHT, full, all, "seed"));
+
+    // The same small picture as JPEG (progressive too) and WebP: the fuzzer
+    // reads every format the build reads.
+    tjhandle handle = tjInitCompress();
+    for (int flags : {0, TJFLAG_PROGRESSIVE}) {
+        unsigned char* jpeg = nullptr;
+        unsigned long size = 0;
+        if (tjCompress2(handle, rgb.data(), 4, 0, 3, TJPF_RGB, &jpeg, &size, TJSAMP_420, 80,
+                        flags) == 0) {
+            save(folder + (flags == 0 ? "/rgb-4x3.jpg" : "/rgb-4x3-progressive.jpg"),
+                 std::vector<uint8_t>(jpeg, jpeg + size));
+        }
+        tjFree(jpeg);
+    }
+    tjDestroy(handle);
+    uint8_t* webp = nullptr;
+    size_t size = WebPEncodeRGB(rgb.data(), 4, 3, 4 * 3, 80, &webp);
+    save(folder + "/rgb-4x3.webp", std::vector<uint8_t>(webp, webp + size));
+    WebPFree(webp);
 }
 
 std::vector<uint8_t> gzipped(const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,7 @@
 // Any bytes as a page's picture, through build as a manifest names it: the
-// PNG read with the build's size checks, transparency, fitting to the screen
-// and the conversion to a page's pixels and palette. The last input byte
+// picture (PNG, JPEG or WebP) read with the build's size checks,
+// transparency, fitting to the screen and the conversion to a page's pixels
+// and palette. The last input byte
 // picks how the manifest takes the picture (as it stands, cover, contain,
 // stretch, or exact) and whether it is dithered.
 #include <cstdint>

@@ -7,42 +7,69 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/machine_signals.h"
 
 namespace host {
 
 namespace {
 
-// Each asks the viewer to end as a key would.
-constexpr struct {
-    int number;
-    const char* name;
-} TERMINATION_SIGNALS[] = {
-    {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
+// Sent to the supervisor's thread alone, which keeps it blocked: a wake-up
+// that comes before the wait stays pending until it, so none is lost. A
+// standard signal, not a real-time one: those are queued, and a limit on
+// pending signals (ulimit -i) would refuse the wake-up that ends the run.
+// Two wake-ups pending are one, which is all a wake-up needs. SIGURG's
+// default is to be ignored, so none from outside ends anything.
+int supervisorWakeSignal() {
+    return SIGURG;
+}
+
+// Every signal that would end the process asks the viewer to end as a key
+// would. Not among them: the program's own faults (SIGSEGV, SIGBUS, SIGILL,
+// SIGFPE, SIGABRT, SIGTRAP, SIGSYS), which no shutdown could follow;
+// SIGKILL, which no process can take; SIGPIPE and SIGXFSZ, ignored, so that a
+// closed pipe or a file-size limit is the write error it is; and the
+// machine's and the supervisor's own signals.
+constexpr int ENDING_SIGNALS[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,  SIGALRM,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+
+bool isOwnSignal(int number) {
+    return number == platform::tickSignal() || number == platform::wakeSignal() ||
+           number == supervisorWakeSignal();
+}
 
 sigset_t terminationSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const auto& signal : TERMINATION_SIGNALS) {
-        sigaddset(&set, signal.number);
+    for (int number : ENDING_SIGNALS) {
+        sigaddset(&set, number);
+    }
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        if (!isOwnSignal(number)) {
+            sigaddset(&set, number);
+        }
     }
     return set;
 }
 
-// The name of a termination signal; nullptr for any other.
-const char* terminationSignalName(int number) {
-    for (const auto& signal : TERMINATION_SIGNALS) {
-        if (signal.number == number) {
-            return signal.name;
+// "SIGTERM", "SIGRTMIN+5": the names of the signals, made once, for the
+// messages that live as long as the process.
+const char* signalName(int number) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> made(static_cast<size_t>(SIGRTMAX) + 1);
+        for (int n = 1; n <= SIGRTMAX; ++n) {
+            const char* abbreviation = sigabbrev_np(n);
+            made[static_cast<size_t>(n)] = abbreviation != nullptr
+                                               ? std::string("SIG") + abbreviation
+                                               : "SIGRTMIN+" + std::to_string(n - SIGRTMIN);
         }
-    }
-    return nullptr;
-}
-
-// Sent to the supervisor's thread alone, which keeps it blocked: a wake-up
-// that comes before the wait stays pending until it, so none is lost. The
-// machine's tick and wake signals are SIGRTMIN + 2 and + 3.
-int supervisorWakeSignal() {
-    return SIGRTMIN + 4;
+        return made;
+    }();
+    return number > 0 && number <= SIGRTMAX ? names[static_cast<size_t>(number)].c_str()
+                                            : "a signal";
 }
 
 }  // namespace
@@ -51,6 +78,7 @@ void blockTerminationSignals() {
     sigset_t set = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::thread startHostThread(const char* name, std::function<void()> body) {
@@ -66,6 +94,9 @@ std::thread startHostThread(const char* name, std::function<void()> body) {
 
 EndSupervisor::EndSupervisor(std::function<bool()> enterEndKey)
     : enterEndKey_(std::move(enterEndKey)) {
+    // Under the lock, which run() takes first: a signal already pending is
+    // taken at once, and its wake-up needs thread_.
+    std::lock_guard lock(mutex_);
     thread_ = startHostThread("end-supervisor", [this] { run(); });
 }
 
@@ -104,6 +135,7 @@ void EndSupervisor::viewerEnded() {
 }
 
 void EndSupervisor::run() {
+    { std::lock_guard started(mutex_); }
     sigset_t waited = terminationSignals();
     sigaddset(&waited, supervisorWakeSignal());
     while (!stopping_) {
@@ -127,10 +159,10 @@ void EndSupervisor::run() {
         }
         siginfo_t info{};
         const int taken = sigtimedwait(&waited, &info, timed ? &timeout : nullptr);
-        if (const char* name = terminationSignalName(taken)) {
+        if (taken > 0 && taken != supervisorWakeSignal()) {
             int none = 0;
             endSignal_.compare_exchange_strong(none, taken);
-            requestEnd(name);
+            requestEnd(signalName(taken));
         }
         if (const char* reason = reasonSoon_.exchange(nullptr)) {
             requestEnd(reason);

@@ -1,6 +1,7 @@
-// Ending the viewer through its own path: SIGINT, SIGTERM, SIGHUP, SIGQUIT, a
-// window close, a trace that cannot be written or the end of a script put a
-// key into the keyboard buffer; if the viewer has not ended 3 s later, the
+// Ending the viewer through its own path: SIGINT, SIGTERM, SIGHUP, SIGQUIT and
+// every other signal that would end the process from outside (SIGUSR1,
+// SIGALRM, SIGXCPU, a real-time signal, ...), a window close, a trace that cannot be written or the
+// end of a script put a key into the keyboard buffer; if the viewer has not ended 3 s later, the
 // host ends the process with status 1. The first such signal is kept, so
 // that the run can end with 128 + its number.
 //
@@ -23,8 +24,10 @@ namespace host {
 
 constexpr std::chrono::seconds END_GRACE{3};
 
-// Blocks SIGINT, SIGTERM, SIGHUP and SIGQUIT in the calling thread (and what
-// it starts later), and ignores SIGPIPE: a closed pipe is a write error.
+// Blocks the signals that end the viewer in the calling thread (and what it
+// starts later), and ignores SIGPIPE and SIGXFSZ: a closed pipe or a
+// file-size limit is a write error. Called first thing: a signal that comes
+// before the supervisor waits for it stays pending until then.
 void blockTerminationSignals();
 
 // Starts a thread with every signal blocked: the host's threads never take
@@ -41,7 +44,8 @@ class EndSupervisor {
     EndSupervisor(const EndSupervisor&) = delete;
     EndSupervisor& operator=(const EndSupervisor&) = delete;
 
-    // From any host thread: the key, and the grace period starts.
+    // From any host thread: the key, and the grace period starts. When no
+    // viewer runs, enterEndKey returns false: nothing to wait for.
     void requestEnd(const char* reason);
     // From any thread, even one that holds a lock the key needs: the same,
     // done soon on the supervisor's own thread. reason must live for ever.

@@ -10,7 +10,7 @@ constexpr int HOST_FAILURE_STATUS = 1;
 constexpr int USAGE_STATUS = 2;
 // A run ended by a signal: 128 + the signal's number, as a shell reports it.
 constexpr int SIGNAL_STATUS_BASE = 128;
-constexpr int START_FAILURE_STATUS = 255;
+constexpr int STARTUP_FAILURE_STATUS = 255;
 
 struct ExitStatus {
     int code;
@@ -25,7 +25,7 @@ inline constexpr ExitStatus EXIT_STATUSES[] = {
     {SIGNAL_STATUS_BASE + SIGINT, "SIGINT ended the viewer"},
     {SIGNAL_STATUS_BASE + SIGQUIT, "SIGQUIT ended the viewer"},
     {SIGNAL_STATUS_BASE + SIGTERM, "SIGTERM ended the viewer"},
-    {START_FAILURE_STATUS, "the viewer cannot start"},
+    {STARTUP_FAILURE_STATUS, "the viewer cannot start"},
 };
 
 }  // namespace host

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "host/run.h"
+#include "tools/output/standard_streams.h"
 
 int main(int argc, char** argv) {
-    return host::runFolio(std::vector<std::string>(argv + 1, argv + argc));
+    return output::finishStandardStreams(
+        "folio", host::runFolio(std::vector<std::string>(argv + 1, argv + argc)));
 }

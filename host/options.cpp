@@ -102,7 +102,8 @@ const cli::CommandLine& folioLine() {
             {0, "fullscreen", "", "window only: start in fullscreen (Alt+Enter toggles)", ""},
             {0, "shots", "DIR",
              "window only: where PrintScreen saves the screen as\n"
-             "folio-YYYYMMDD-HHMMSS.png (default: the current folder)",
+             "folio-YYYYMMDD-HHMMSS.png (default: the current folder,\n"
+             "or the pictures folder when that takes no file)",
              "a folder"},
             {0, "watch", "",
              "restart the viewer whenever the book's \"data\" changes,\n"
@@ -113,27 +114,29 @@ const cli::CommandLine& folioLine() {
         for (const ExitStatus& status : EXIT_STATUSES) {
             statuses.emplace_back(std::to_string(status.code), status.meaning);
         }
-        l.epilogue = std::string("Script commands, one a line; '#' starts a comment:\n") +
-                     cli::table({
-                         {"wait N", "let N timer ticks pass (32 a second)"},
-                         {"move X Y", "the mouse stands at (X, Y) on the 640 x 480 screen"},
-                         {"press", "the left button goes down"},
-                         {"release", "the left button goes up"},
-                         {"key [C]",
-                          "a key that makes the character C (default Escape; also\n"
-                          "Enter, Space, Tab, Backspace by name); any key ends the\n"
-                          "viewer"},
-                         {"snapshot FILE", std::string("the screen as ") + screen::SNAPSHOT_FORMAT},
-                     }) +
-                     "\n"
-                     "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
-                     "any other key ends the viewer.\n"
-                     "\n"
-                     "Exit status:\n" +
-                     cli::table(statuses) +
-                     "SIGINT, SIGTERM, SIGHUP and SIGQUIT end the viewer as a key does, through\n"
-                     "its own shutdown. SIGPIPE is ignored: a closed trace pipe is a write\n"
-                     "failure.\n";
+        l.epilogue =
+            std::string("Script commands, one a line; '#' starts a comment:\n") +
+            cli::table({
+                {"wait N", "let N timer ticks pass (32 a second)"},
+                {"move X Y", "the mouse stands at (X, Y) on the 640 x 480 screen"},
+                {"press", "the left button goes down"},
+                {"release", "the left button goes up"},
+                {"key [C]",
+                 "a key that makes the character C (default Escape; also\n"
+                 "Enter, Space, Tab, Backspace by name); any key ends the\n"
+                 "viewer"},
+                {"snapshot FILE", std::string("the screen as ") + screen::SNAPSHOT_FORMAT},
+            }) +
+            "\n"
+            "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
+            "any other key ends the viewer.\n"
+            "\n"
+            "Exit status:\n" +
+            cli::table(statuses) +
+            "SIGINT, SIGTERM and every other signal that would end a process from outside\n"
+            "end the viewer as a key does, through its own shutdown, and the status is then\n"
+            "128 + the signal's number. SIGPIPE and SIGXFSZ are ignored: a closed trace\n"
+            "pipe or a file-size limit is a write failure.\n";
         return l;
     }();
     return line;

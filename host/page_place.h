@@ -1,10 +1,8 @@
-// Which page the viewer shows, seen from outside as a monitor cannot: loading
-// a page moves the file position of "data" to that page's offset in the
-// book's page table, and nothing the viewer does after moves it again.
+// The page table of a book on the host's disk, for finding the page shown
+// (content/page_place.h).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +11,5 @@ namespace host {
 // The page table of the book's "data" as the viewer reads it (at most
 // MAX_PAGES entries); empty when the file or its table cannot be read.
 std::vector<uint32_t> readPageOffsets(const std::string& book);
-
-// The page whose offset is lastSeek; nullopt when none is.
-std::optional<int> pageAt(const std::vector<uint32_t>& offsets, std::optional<uint32_t> lastSeek);
 
 }  // namespace host

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <variant>
 
 #include "content/layout.h"
@@ -27,24 +29,28 @@ namespace {
 
 // A standard stream closed by the caller stays taken, by /dev/null: a file
 // opened later (the trace, display memory) must not become the viewer's
-// standard output.
-void holdStandardDescriptors() {
+// standard output. Which were closed: what folio itself was asked to write
+// there (help, the version, a trace on standard error) cannot be written.
+struct ClosedStreams {
+    bool output = false;
+    bool error = false;
+};
+
+ClosedStreams holdStandardDescriptors() {
+    bool closed[STDERR_FILENO + 1] = {};
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         // The lower ones are open by now, so open() gives fd itself.
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            closed[fd] = true;
             open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
         }
     }
+    return {closed[STDOUT_FILENO], closed[STDERR_FILENO]};
 }
 
-// The trace file, opened only where an output may go.
-int openTrace(const std::string& path, const std::vector<std::string>& inputs) {
-    const std::string target = output::checkTarget(path, inputs);
-    int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw output::Error("cannot write " + path + ": " + std::strerror(errno));
-    }
-    return fd;
+int closedOutput() {
+    std::fprintf(stderr, "folio: cannot write standard output: %s\n", std::strerror(EBADF));
+    return 1;
 }
 
 // Why BOOK is neither a folder nor a file named "data" (bookFolder).
@@ -70,15 +76,19 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int runFolio(const std::vector<std::string>& args) {
-    holdStandardDescriptors();
+    // First: a signal from here on waits for the supervisor, which ends the
+    // viewer with it, however early it came. Every thread started later, the
+    // machine's included, inherits the blocked mask.
+    blockTerminationSignals();
+    const ClosedStreams closed = holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
         std::fputs(helpText().c_str(), stdout);
-        return 0;
+        return closed.output ? closedOutput() : 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
         std::printf("folio %s\n", FOLIO_VERSION);
-        return 0;
+        return closed.output ? closedOutput() : 0;
     }
     if (auto* error = std::get_if<UsageError>(&parsed)) {
         return usageError(error->message);
@@ -135,19 +145,19 @@ int runFolio(const std::vector<std::string>& args) {
     settings.standardOutputFd = STDOUT_FILENO;
     if (options.trace) {
         if (*options.trace == "-") {
+            if (closed.error) {
+                return 1;  // nowhere to write the trace, nor to say so
+            }
             settings.traceFd = STDERR_FILENO;
         } else {
             try {
-                settings.traceFd = openTrace(*options.trace, inputs);
+                settings.traceFd = output::openInPlace(*options.trace, inputs);
             } catch (const output::Error& error) {
                 return usageError(std::string("--trace: ") + error.what());
             }
         }
     }
 
-    // Every thread started from here on, the machine's included, inherits the
-    // blocked mask; the supervisor takes the signals.
-    blockTerminationSignals();
     int status;
     try {
         Session session(options, settings, std::move(script));
@@ -161,6 +171,13 @@ int runFolio(const std::vector<std::string>& args) {
             // An interrupted run, told apart from one the viewer ended itself.
             status = SIGNAL_STATUS_BASE + signal;
         }
+    } catch (const std::system_error& error) {
+        // A thread, a timer or memory the machine needs: the viewer cannot start.
+        std::fprintf(stderr, "folio: cannot start the viewer: %s\n", error.what());
+        status = STARTUP_FAILURE_STATUS;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "folio: cannot start the viewer: out of memory\n");
+        status = STARTUP_FAILURE_STATUS;
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "folio: %s\n", error.what());
         status = 1;

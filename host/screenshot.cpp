@@ -1,8 +1,12 @@
 #include "host/screenshot.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
+#include "tools/output/folder_probe.h"
 #include "tools/screen/snapshot.h"
 
 namespace host {
@@ -10,7 +14,57 @@ namespace host {
 namespace {
 // Past this many shots in one second something else is wrong.
 constexpr int MAX_ATTEMPTS = 100;
+
+// An absolute path from the environment, or none (a relative one is to be
+// ignored, as the XDG rules say).
+std::optional<std::string> absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/')
+        return std::nullopt;
+    return std::string(value);
+}
+
+// The folder a user-dirs.dirs line names: XDG_PICTURES_DIR="$HOME/Pictures"
+// or an absolute path in quotes; none for any other form.
+std::optional<std::string> picturesLine(std::string_view line, const std::string& home) {
+    constexpr std::string_view KEY = "XDG_PICTURES_DIR=\"";
+    if (!line.starts_with(KEY) || line.size() < KEY.size() + 1 || line.back() != '"')
+        return std::nullopt;
+    std::string_view value = line.substr(KEY.size(), line.size() - KEY.size() - 1);
+    if (value.starts_with("$HOME"))
+        return home + std::string(value.substr(5));
+    if (value.starts_with("/"))
+        return std::string(value);
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string picturesFolder() {
+    const std::optional<std::string> home = absoluteVariable("HOME");
+    if (!home)
+        return {};
+    const std::string config = absoluteVariable("XDG_CONFIG_HOME").value_or(*home + "/.config");
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::optional<std::string> named;
+    for (std::string line; std::getline(dirs, line);) {
+        // The last line that sets it counts, as the shell that reads the file sees it.
+        if (std::optional<std::string> folder = picturesLine(line, *home))
+            named = folder;
+    }
+    return std::filesystem::path(named.value_or(*home + "/Pictures")).lexically_normal().string();
+}
+
+std::string screenshotFolder(const std::optional<std::string>& shots) {
+    if (shots)
+        return *shots;
+    const std::string pictures = picturesFolder();
+    if (output::newFileError(".") == 0 || pictures.empty())
+        return ".";
+    std::error_code error;
+    std::filesystem::create_directories(pictures, error);
+    return pictures;
+}
 
 std::string screenshotName(const std::tm& localTime, int attempt) {
     char stamp[32];

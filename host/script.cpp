@@ -1,8 +1,10 @@
 #include "host/script.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "platform/key_codes.h"
@@ -52,6 +54,82 @@ std::string_view withoutComment(std::string_view line) {
     return line;
 }
 
+// A snapshot's file as a script writes it: as it stands when the reader
+// reads that back exactly, else in double quotes with the escapes of
+// messages (\n, \t, \r, \\, \", \xHH), a '#' as \x23 so that no part of
+// it reads as a comment.
+std::string fileForScript(const std::string& file) {
+    const bool plain = !file.empty() && trim(file) == file && file.front() != '"' &&
+                       file.find('#') == std::string::npos && input::escaped(file) == file;
+    if (plain) {
+        return file;
+    }
+    std::string written;
+    for (char c : input::quoted(file, '"', SIZE_MAX)) {
+        written += c == '#' ? std::string("\\x23") : std::string(1, c);
+    }
+    return written;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The file named between quotes, its escapes undone; nullopt when an escape
+// is none of fileForScript's or makes a NUL.
+std::optional<std::string> unquotedFile(std::string_view inside) {
+    std::string file;
+    for (size_t at = 0; at < inside.size(); ++at) {
+        char c = inside[at];
+        if (c == '"') {
+            return std::nullopt;  // a quote inside must be escaped
+        }
+        if (c != '\\') {
+            file += c;
+            continue;
+        }
+        if (++at == inside.size()) {
+            return std::nullopt;
+        }
+        switch (inside[at]) {
+            case 'n':
+                file += '\n';
+                break;
+            case 't':
+                file += '\t';
+                break;
+            case 'r':
+                file += '\r';
+                break;
+            case '\\':
+                file += '\\';
+                break;
+            case '"':
+                file += '"';
+                break;
+            case 'x': {
+                int high = at + 1 < inside.size() ? hexDigit(inside[at + 1]) : -1;
+                int low = at + 2 < inside.size() ? hexDigit(inside[at + 2]) : -1;
+                if (high < 0 || low < 0 || (high == 0 && low == 0)) {
+                    return std::nullopt;
+                }
+                file += static_cast<char>(high * 16 + low);
+                at += 2;
+                break;
+            }
+            default:
+                return std::nullopt;
+        }
+    }
+    return file;
+}
+
 bool parseInt(std::string_view text, int& value) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
@@ -95,9 +173,20 @@ std::variant<Command, std::string> parseLine(std::string_view line,
         }
     } else if (name == "snapshot") {
         command.kind = Command::Kind::snapshot;
-        std::string_view file = trim(line.substr(name.size()));
+        std::string file(trim(line.substr(name.size())));
         if (file.empty()) {
             return std::string("snapshot takes a file to write");
+        }
+        // In quotes, with escapes, as a recording writes a name that holds
+        // blanks at its ends, a '#', a control character or a line break.
+        if (file.size() >= 2 && file.front() == '"' && file.back() == '"') {
+            std::optional<std::string> unquoted =
+                unquotedFile(std::string_view(file).substr(1, file.size() - 2));
+            if (!unquoted) {
+                return "snapshot: " + input::escaped(file, input::MAX_QUOTED_BYTES) +
+                       " is no file name in quotes (escapes: \\n \\t \\r \\\\ \\\" \\xHH)";
+            }
+            file = *unquoted;
         }
         std::filesystem::path path = base / std::filesystem::path(file);
         std::error_code error;
@@ -128,6 +217,10 @@ std::variant<Script, ScriptError> parseScript(const std::string& text,
             return ScriptError{lineNumber, "the line is longer than " +
                                                std::to_string(MAX_SCRIPT_LINE_BYTES) +
                                                " bytes: " + input::quoted(line)};
+        }
+        // Text has none, and a file name cut at one would name another file.
+        if (line.find('\0') != std::string_view::npos) {
+            return ScriptError{lineNumber, "the line holds a NUL byte: " + input::quoted(line)};
         }
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         line = trim(withoutComment(line));
@@ -172,7 +265,7 @@ std::string formatScript(const Script& script) {
                 }
                 break;
             case Command::Kind::snapshot:
-                text += "snapshot " + command.file + "\n";
+                text += "snapshot " + fileForScript(command.file) + "\n";
                 break;
         }
     }

@@ -9,7 +9,10 @@
 //   release         the left button is up from now on
 //   key [C]         a key that makes C enters the keyboard buffer (default
 //                   Escape; also Enter, Space, Tab, Backspace by name)
-//   snapshot FILE   the screen as a 640 x 480 RGB PNG
+//   snapshot FILE   the screen as a 640 x 480 RGB PNG; FILE is the rest of
+//                   the line, or, between double quotes, a name with escapes
+//                   (\n, \t, \r, \\, \", \xHH), as a recording writes a
+//                   name that holds a line break, a '#' or blanks at its ends
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include "app/main_routine.h"
 #include "app/viewer_state.h"
 #include "content/layout.h"
+#include "content/page_place.h"
 #include "host/page_place.h"
 #include "host/startup_cause.h"
 #include "platform/key_codes.h"
@@ -36,6 +37,9 @@ Session::Session(const Options& options, const platform::Settings& settings,
     {
         std::lock_guard lock(mutex_);
         machine_ = std::move(first);
+        if (endKeyWaiting_) {
+            machine_->enterKey(platform::ESCAPE_KEY);
+        }
     }
     if (options_.watch) {
         watch_ = std::make_unique<DataWatch>(options_.book, [this] { requestRestart(); });
@@ -72,7 +76,7 @@ bool Session::replay(const Place& place) {
         return true;  // the new book fails at start-up: that run says why
     }
     runScript(place.input, *machine_, {}, &recorder_);
-    if (pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
+    if (pages::pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
         return false;
     }
     if (settings_.clock == platform::Clock::real) {
@@ -165,7 +169,7 @@ int Session::finishRun() {
         }
     } else if (options_.watch) {
         // A book that fails at start-up leaves the place as it was.
-        std::optional<int> page = pageAt(pageOffsets_, machine_->lastFileSeek());
+        std::optional<int> page = pages::pageAt(pageOffsets_, machine_->lastFileSeek());
         Place place{{}, page.value_or(0)};
         for (const Command& command : recorder_.script(machine_->mouseStatusAnswers()).commands) {
             if (command.kind != Command::Kind::key && command.kind != Command::Kind::snapshot) {
@@ -182,7 +186,12 @@ int Session::finishRun() {
 
 bool Session::enterEndKey() {
     std::lock_guard lock(mutex_);
-    if (machine_ && !machine_->hasEnded()) {
+    if (!machine_) {
+        // A signal before the first machine exists: the key waits for it.
+        endKeyWaiting_ = true;
+        return true;
+    }
+    if (!machine_->hasEnded()) {
         machine_->enterKey(platform::ESCAPE_KEY);
         return true;
     }

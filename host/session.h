@@ -103,6 +103,7 @@ class Session {
     std::unique_ptr<platform::Machine> machine_;
     bool restartRequested_ = false;
     bool quitRequested_ = false;
+    bool endKeyWaiting_ = false;  // the end asked for before the first machine
 
     std::atomic<int> traceError_{0};
     // Made before the first machine and ended after the last one, whose trace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -37,7 +38,16 @@ std::string memorySize(uint32_t bytes) {
 
 std::optional<std::string> machineCause(const platform::Machine& machine) {
     const platform::Settings& settings = machine.settings();
-    if (std::optional<platform::Machine::HeapRefusal> refusal = machine.heapRefusal()) {
+    if (int error = machine.tickTimerError()) {
+        return std::string("the system gives no timer for the clock's tick: ") +
+               std::strerror(error);
+    }
+    std::optional<platform::Machine::HeapRefusal> refusal = machine.heapRefusal();
+    if (refusal && refusal->byHost) {
+        return "out of memory: the viewer asked for " + std::to_string(refusal->requestedBytes) +
+               " bytes, within --memory, but the system had none to give";
+    }
+    if (refusal) {
         return "out of memory: the viewer asked for " + std::to_string(refusal->requestedBytes) +
                " bytes with " + std::to_string(refusal->inUseBytes) + " of the " +
                std::to_string(settings.heapBytes) + " of --memory " +

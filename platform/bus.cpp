@@ -63,26 +63,33 @@ void writePort(platform::Machine::State& m, uint16_t port, const uint8_t* bytes,
 }  // namespace
 
 void outPort(uint16_t port, uint8_t value) {
-    outPortBlock(port, &value, 1);
+    const PortWrite write{port, value};
+    outPorts(&write, 1);
 }
 
-void outPortBlock(uint16_t port, const uint8_t* bytes, uint32_t count) {
+void outPorts(const PortWrite* writes, uint32_t count) {
     auto* m = platform::machine();
     if (m == nullptr) {
         return;
     }
     platform::checkPower(m->processor);
-    if (count == 0) {
-        return;  // REP with CX = 0 does nothing
-    }
-    // Tested once for the block: an untraced palette load makes no call to
-    // the trace at all.
+    // Tested once for the run: an untraced palette load makes no call to the
+    // trace at all.
     if (m->trace.enabled()) {
         for (uint32_t i = 0; i < count; ++i) {
-            m->trace.portOut(port, bytes[i]);
+            m->trace.portOut(writes[i].port, writes[i].value);
         }
     }
-    writePort(*m, port, bytes, count);
+    // Writes to one port in a row reach its device together.
+    uint8_t bytes[64];
+    for (uint32_t i = 0; i < count;) {
+        const uint16_t port = writes[i].port;
+        uint32_t n = 0;
+        for (; i < count && writes[i].port == port && n < sizeof bytes; ++i) {
+            bytes[n++] = writes[i].value;
+        }
+        writePort(*m, port, bytes, n);
+    }
 }
 
 uint8_t inPort(uint16_t port) {

@@ -27,7 +27,7 @@ void dacWriteIndexPort(Dac& dac, uint8_t value);
 
 // 3C9h: DAC data, bits 0-5: red, green, blue in turn; after blue the write
 // index moves to the next entry (255 wraps to 0). A block of count bytes is
-// count writes in a row: a palette load is one block of 768.
+// count writes in a row.
 void dacDataPort(Dac& dac, const uint8_t* bytes, uint32_t count);
 
 }  // namespace platform

@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+
+#if FOLIO_GUARDED_DISPLAY_WINDOW == 2
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/display_memory.h"
 #include "platform/machine.h"
@@ -30,6 +35,27 @@ namespace {
 
 constexpr int WINDOW_ACCESS = PROT_READ | PROT_WRITE;
 
+// The fuzz build guards the window with the address sanitizer's poisoning of
+// the rest of the program's view rather than with page protection: a move
+// then costs a few stores to shadow memory instead of two system calls and
+// the page-table changes they bring, and a stray write is reported as any
+// other is. Otherwise the view is guarded by mprotect (Debug and sanitizer
+// builds) or not at all.
+constexpr bool WINDOW_POISONED = FOLIO_GUARDED_DISPLAY_WINDOW == 2;
+constexpr bool WINDOW_PROTECTED = DISPLAY_WINDOW_GUARDED && !WINDOW_POISONED;
+
+void setPoisoned(void* start, size_t bytes, bool poisoned) {
+#if FOLIO_GUARDED_DISPLAY_WINDOW == 2
+    if (poisoned) {
+        ASAN_POISON_MEMORY_REGION(start, bytes);
+    } else {
+        ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+    }
+#else
+    (void)start, (void)bytes, (void)poisoned;
+#endif
+}
+
 uint8_t* windowAt(const VideoAdapter& video, uint8_t position) {
     return video.programView + static_cast<uint32_t>(position) * pc::DISPLAY_WINDOW_SIZE;
 }
@@ -52,8 +78,13 @@ void moveWindow(VideoAdapter& video, uint8_t position) {
             setMachineSignalsBlocked(true, &previous);
         }
         const uint8_t old = video.windowPosition.load(std::memory_order_relaxed);
-        mprotect(windowAt(video, old), pc::DISPLAY_WINDOW_SIZE, PROT_NONE);
-        mprotect(windowAt(video, position), pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS);
+        if constexpr (WINDOW_POISONED) {
+            setPoisoned(windowAt(video, old), pc::DISPLAY_WINDOW_SIZE, true);
+            setPoisoned(windowAt(video, position), pc::DISPLAY_WINDOW_SIZE, false);
+        } else {
+            mprotect(windowAt(video, old), pc::DISPLAY_WINDOW_SIZE, PROT_NONE);
+            mprotect(windowAt(video, position), pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS);
+        }
         video.windowPosition.store(position, std::memory_order_relaxed);
         if (mainFlow) {
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -67,21 +98,27 @@ bool openDisplayMemory(VideoAdapter& video) {
         return false;
     }
     void* whole = mmap(nullptr, DISPLAY_MEMORY_SIZE, WINDOW_ACCESS, MAP_SHARED, video.memoryFd, 0);
-    void* program =
-        mmap(nullptr, DISPLAY_MEMORY_SIZE, DISPLAY_WINDOW_GUARDED ? PROT_NONE : WINDOW_ACCESS,
-             MAP_SHARED, video.memoryFd, 0);
+    void* program = mmap(nullptr, DISPLAY_MEMORY_SIZE, WINDOW_PROTECTED ? PROT_NONE : WINDOW_ACCESS,
+                         MAP_SHARED, video.memoryFd, 0);
     if (whole == MAP_FAILED || program == MAP_FAILED) {
         return false;
     }
     video.memory = static_cast<uint8_t*>(whole);
     video.programView = static_cast<uint8_t*>(program);
     // The window starts at position 0.
-    return !DISPLAY_WINDOW_GUARDED ||
+    if constexpr (WINDOW_POISONED) {
+        setPoisoned(video.programView + pc::DISPLAY_WINDOW_SIZE,
+                    DISPLAY_MEMORY_SIZE - pc::DISPLAY_WINDOW_SIZE, true);
+    }
+    return !WINDOW_PROTECTED ||
            mprotect(video.programView, pc::DISPLAY_WINDOW_SIZE, WINDOW_ACCESS) == 0;
 }
 
 void closeDisplayMemory(VideoAdapter& video) {
     if (video.programView != nullptr) {
+        // The shadow outlives the mapping: a later one at the same address
+        // must not start poisoned.
+        setPoisoned(video.programView, DISPLAY_MEMORY_SIZE, false);
         munmap(video.programView, DISPLAY_MEMORY_SIZE);
         video.programView = nullptr;
     }

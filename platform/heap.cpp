@@ -21,15 +21,15 @@ namespace {
 void* take(Heap& heap, uint32_t bytes) {
     std::lock_guard lock(heap.mutex);
     const uint32_t inUse = heap.inUseBytes.load(std::memory_order_relaxed);
-    if (bytes > heap.limitBytes - inUse) {
+    auto* block = bytes > heap.limitBytes - inUse
+                      ? nullptr
+                      : static_cast<HeapBlock*>(std::malloc(sizeof(HeapBlock) + bytes));
+    if (block == nullptr) {
         if (heap.firstRefusedBytes == 0) {
             heap.firstRefusedBytes = bytes;
             heap.inUseAtRefusal = inUse;
+            heap.refusedByHost = bytes <= heap.limitBytes - inUse;
         }
-        return nullptr;
-    }
-    auto* block = static_cast<HeapBlock*>(std::malloc(sizeof(HeapBlock) + bytes));
-    if (block == nullptr) {
         return nullptr;
     }
     *block = {HeapBlock::MAGIC, bytes, nullptr, heap.blocks};

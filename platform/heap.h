@@ -19,6 +19,7 @@ struct Heap {
     // held then; under the mutex.
     uint32_t firstRefusedBytes = 0;
     uint32_t inUseAtRefusal = 0;
+    bool refusedByHost = false;  // within the limit, but the host had no memory
 };
 
 void releaseAllBlocks(Heap& heap);

@@ -1,8 +1,10 @@
 // The machine's lifecycle and what the host and the tests see of it.
 #include "platform/machine.h"
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/state.h"
 
@@ -17,8 +19,10 @@ Machine::Machine(const Settings& settings) {
     state_ = std::make_unique<State>(settings, tickBackEnd(settings.ticks));
     State& m = *state_;
     if (!openDisplayMemory(m.video)) {
+        // Memory the system did not give: the viewer cannot start.
+        const int error = errno != 0 ? errno : ENOMEM;
         closeDisplayMemory(m.video);
-        throw std::runtime_error("cannot set up the display memory");
+        throw std::system_error(error, std::generic_category(), "cannot set up the display memory");
     }
     m.ticks.powerOn(m);
     m.video.vesaPresent = settings.vesaPresent;
@@ -70,7 +74,13 @@ void Machine::start(Program program) {
     State& m = *state_;
     std::lock_guard lock(m.processor.mutex);
     claimProcessor(m.processor);
-    m.ticks.start(m, program);
+    try {
+        m.ticks.start(m, program);
+    } catch (...) {
+        // No processor thread (none could be made): nothing to stop later.
+        m.processor.started = false;
+        throw;
+    }
 }
 
 int Machine::run(Program program) {
@@ -251,12 +261,18 @@ std::optional<uint32_t> Machine::lastFileSeek() const {
     return static_cast<uint32_t>(offset);
 }
 
+int Machine::tickTimerError() const {
+    std::lock_guard lock(state_->processor.mutex);
+    return state_->processor.tickTimerError;
+}
+
 std::optional<Machine::HeapRefusal> Machine::heapRefusal() const {
     std::lock_guard lock(state_->heap.mutex);
     if (state_->heap.firstRefusedBytes == 0) {
         return std::nullopt;
     }
-    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal};
+    return HeapRefusal{state_->heap.firstRefusedBytes, state_->heap.inUseAtRefusal,
+                       state_->heap.refusedByHost};
 }
 
 uint32_t Machine::heapInUse() const {

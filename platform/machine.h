@@ -174,12 +174,17 @@ class Machine {
     uint8_t windowPosition() const;
     pc::InterruptVector biosTickVector() const;  // the default INT 1Ch handler
     uint32_t heapInUse() const;
-    // The first heap request that the limit refused; nullopt when none was.
+    // The first heap request that was refused, by the limit or, within it,
+    // by the host's own memory running out; nullopt when none was.
     struct HeapRefusal {
         uint32_t requestedBytes;
         uint32_t inUseBytes;
+        bool byHost;
     };
     std::optional<HeapRefusal> heapRefusal() const;
+    // errno of the tick timer the system would not give a real-clock start
+    // (the program then ended with 255 before its first step); 0 when none.
+    int tickTimerError() const;
 
     // The program's status once it has ended through DOS 4Ch (or returned);
     // -1 while it runs, when it never started, or when switched off.

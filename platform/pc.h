@@ -37,9 +37,13 @@ void interrupt(uint8_t number, Registers& regs);
 // OUT port, value / IN port.
 void outPort(uint16_t port, uint8_t value);
 uint8_t inPort(uint16_t port);
-// REP OUTSB: count bytes to the port, lowest address first, with the effect
-// and the trace of that many OUTs in one call.
-void outPortBlock(uint16_t port, const uint8_t* bytes, uint32_t count);
+// The OUTs of an unrolled loop, in order, in one call: the effect and the
+// trace of that many outPort calls, with one entry into the machine.
+struct PortWrite {
+    uint16_t port;
+    uint8_t value;
+};
+void outPorts(const PortWrite* writes, uint32_t count);
 
 // The 64 KB display window (linear 0xA0000 on the PC). What it shows is
 // chosen with INT 10h AX=4F05h. As an adapter's window may be placed anew by

@@ -16,6 +16,10 @@
 
 namespace platform {
 
+// The status of a program that could not start for want of a tick timer, as
+// a program's own failed start-up.
+constexpr int NO_TICK_TIMER_STATUS = 255;
+
 struct Processor {
     // The program's own thread under Machine::start; unused under run().
     std::thread thread;
@@ -43,6 +47,12 @@ struct Processor {
     // Signal ticks: the kernel's id of the processor thread while it runs
     // the program (0 before and after), for a timer aimed at it.
     pid_t threadId = 0;
+    // And the process's, with it: the virtual clock's tick is aimed at the
+    // processor by the two ids, one system call.
+    pid_t processId = 0;
+    // errno of a tick timer the system would not give at start; the program
+    // then never runs and ends with NO_TICK_TIMER_STATUS.
+    int tickTimerError = 0;
     // Virtual clock: ticks asked for by runTicks and not yet delivered. The
     // processor takes one each time it would wait in the keyboard-status
     // service, so a run of ticks costs the host one hand-off, not one a tick.

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -33,10 +34,20 @@ void processorEntry(Machine::State* m, Program program) {
     {
         std::lock_guard lock(m->processor.mutex);
         m->processor.threadId = gettid();
+        m->processor.processId = getpid();
         if (m->processor.clock == Clock::real) {
-            startTickTimer(m->tick, m->timer.divisor.load(std::memory_order_relaxed),
-                           m->processor.threadId);
+            m->processor.tickTimerError = startTickTimer(
+                m->tick, m->timer.divisor.load(std::memory_order_relaxed), m->processor.threadId);
         }
+    }
+    if (m->processor.tickTimerError != 0) {
+        // No clock, no viewer: a failed start-up, before the program's first step.
+        {
+            std::lock_guard lock(m->processor.mutex);
+            m->processor.threadId = 0;
+        }
+        recordEnd(m->processor, NO_TICK_TIMER_STATUS);
+        return;
     }
     setMachineSignalsBlocked(false);
     const int status = runProgram(program);
@@ -78,9 +89,10 @@ bool takeAskedTick(Processor& p) {
 
 // The tick signal to the processor itself: its handler runs in signal
 // context, as the timer's would, as soon as the signal is unblocked here
-// (at once when it is not blocked).
-void raiseTick() {
-    pthread_kill(pthread_self(), tickSignal());
+// (at once when it is not blocked). Aimed by the ids kept at the thread's
+// entry: pthread_kill would ask the kernel for both again, every tick.
+void raiseTick(const Processor& p) {
+    tgkill(p.processId, p.threadId, tickSignal());
 }
 
 bool keyWaitingOrOff(const Machine::State& m) {
@@ -95,7 +107,7 @@ bool keyWaitingOrOff(const Machine::State& m) {
 void waitForTickOrKey(Machine::State& m) {
     Processor& p = m.processor;
     if (takeAskedTick(p)) {
-        raiseTick();
+        raiseTick(p);
         return;
     }
     sigset_t previous;
@@ -129,7 +141,7 @@ void waitForTickOrKey(Machine::State& m) {
             tick = !keyWaitingOrOff(m) && takeAskedTick(p);
         }
         if (tick) {
-            raiseTick();  // pending until the mask is restored below
+            raiseTick(p);  // pending until the mask is restored below
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -57,16 +57,17 @@ void removeTickSignal(TickSignal& tick) {
     sigaction(wakeSignal(), &tick.previousWake, nullptr);
 }
 
-void startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread) {
+int startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread) {
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = tickSignal();
     event.sigev_notify_thread_id = thread;
     if (timer_create(CLOCK_MONOTONIC, &event, &tick.timer) != 0) {
-        return;  // no timer: the machine runs without ticks
+        return errno;
     }
     tick.timerArmed.store(true, std::memory_order_release);
     setTickTimer(tick, divisor);
+    return 0;
 }
 
 void setTickTimer(TickSignal& tick, uint16_t divisor) {

@@ -31,8 +31,9 @@ struct TickSignal {
 void installTickSignal(TickSignal& tick);
 void removeTickSignal(TickSignal& tick);
 
-// A timer at the divisor's rate aimed at the thread (the processor's).
-void startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread);
+// A timer at the divisor's rate aimed at the thread (the processor's); 0, or
+// errno when the system gives no timer (a limit on pending signals).
+int startTickTimer(TickSignal& tick, uint16_t divisor, pid_t thread);
 // From the timer ports; async-signal-safe.
 void setTickTimer(TickSignal& tick, uint16_t divisor);
 void stopTickTimer(TickSignal& tick);

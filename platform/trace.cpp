@@ -39,8 +39,10 @@ void appendHex(std::string& line, const char* format, uint32_t value) {
     line += text;
 }
 
-void appendEscapedText(std::string& line, const TraceRecord& record) {
-    line += " \"";
+// The record's text C-escaped, so that no name or output splits the line or
+// reaches a terminal as a control; in quotes where it is output.
+void appendEscapedText(std::string& line, const TraceRecord& record, bool quoted) {
+    line += quoted ? " \"" : " ";
     for (int i = 0; i < record.textLength; ++i) {
         unsigned char c = static_cast<unsigned char>(record.text[i]);
         switch (c) {
@@ -57,7 +59,7 @@ void appendEscapedText(std::string& line, const TraceRecord& record) {
                 line += "\\\\";
                 break;
             case '"':
-                line += "\\\"";
+                line += quoted ? "\\\"" : "\"";
                 break;
             default:
                 if (c < 0x20 || c >= 0x7F) {
@@ -67,7 +69,12 @@ void appendEscapedText(std::string& line, const TraceRecord& record) {
                 }
         }
     }
-    line += record.textCut ? "...\"" : "\"";
+    if (record.textCut) {
+        line += "...";
+    }
+    if (quoted) {
+        line += '"';
+    }
 }
 
 std::string formatDos(const TraceRecord& r) {
@@ -91,11 +98,7 @@ std::string formatDos(const TraceRecord& r) {
             appendHex(line, " %02X", r.value);
             break;
         case 0x3D:  // open
-            line += ' ';
-            line.append(r.text, r.textLength);
-            if (r.textCut) {
-                line += "...";
-            }
+            appendEscapedText(line, r, false);
             result("%04X", r.handle);
             break;
         case 0x3E:  // close
@@ -108,7 +111,7 @@ std::string formatDos(const TraceRecord& r) {
             result("%08X", r.second);
             break;
         case 0x40:  // standard output
-            appendEscapedText(line, r);
+            appendEscapedText(line, r, true);
             break;
         case 0x48:  // take a heap block
             appendHex(line, " %08X", r.first);

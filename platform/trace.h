@@ -11,7 +11,9 @@
 //   DOS 0B -> FF                        keyboard status: FF a key waits, 00 none
 //   DOS 25 1C                           set vector 1Ch
 //   DOS 35 1C                           get vector 1Ch
-//   DOS 3D data -> 0005                 open: name, handle; "-> FAIL" when refused
+//   DOS 3D data -> 0005                 open: name (C-escaped, cut after 48
+//                                       characters with "..."), handle;
+//                                       "-> FAIL" when refused
 //   DOS 3E 0005                         close handle
 //   DOS 3F 0005 00000300 -> 00000300    read: handle, bytes asked -> bytes read
 //   DOS 40 "Program is corrupted. \n"   standard output: the text, C-escaped,

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "content/layout.h"
+
 struct FrameBuffer;
 
 struct TextCursor {
@@ -14,6 +16,24 @@ extern TextCursor textCursor;
 
 // Where glyphs are drawn: compositionBuffer, set once at start-up.
 extern FrameBuffer* glyphTarget;
+
+// The font as masks: each glyph row as the eight pixels it covers, so that a
+// row is drawn with a few word operations and no test per bit.
+struct GlyphMasks {
+    // Row r of glyph g in memory order: 0xFF under a set bit, bit 7 leftmost.
+    uint64_t rows[GLYPH_COUNT][GLYPH_HEIGHT];
+    // The rows drawn of glyph g: rowCount[g] rows from firstRow[g], which
+    // hold all its set bits. A fixed count (0 for a blank glyph, 12 when the
+    // set rows fit in 12, else 16) keeps the drawing loop a straight run.
+    uint8_t firstRow[GLYPH_COUNT];
+    uint8_t rowCount[GLYPH_COUNT];
+};
+// Written by buildGlyphMasks; read by every glyph drawn.
+extern GlyphMasks glyphMasks;
+
+// Builds glyphMasks from font. Called by the main routine once loadFont has
+// loaded it, and by whatever else fills font before drawing with it.
+void buildGlyphMasks();
 
 // Draws glyph g at the cursor in colour c, then moves the cursor one cell on.
 void drawGlyphSolid(uint8_t g, uint8_t colour);

@@ -1,6 +1,7 @@
 // The page's side of the viewer: it inflates the viewer and the book held in
 // the page, runs the viewer, shows its screen on the canvas and feeds it the
-// pointer and the keys. The viewer reaches nothing else.
+// pointer and the keys. The viewer reaches nothing else. Where the screen
+// goes is PageLayout's; the text and hotspots as elements are ReaderAids'.
 "use strict";
 (() => {
   const WIDTH = 640;
@@ -16,6 +17,8 @@
     "PageDown", "Insert", "Delete"];
   const CONTROL_CHARACTERS = { Escape: 0x1B, Enter: 0x0D, Tab: 0x09, Backspace: 0x08 };
 
+  const area = document.getElementById("book");
+  const stage = document.getElementById("stage");
   const canvas = document.getElementById("screen");
   const context = canvas.getContext("2d", { alpha: false });
   const image = context.createImageData(WIDTH, HEIGHT);
@@ -24,12 +27,14 @@
   const message = document.getElementById("message");
   const messageText = document.getElementById("message-text");
   const reopen = document.getElementById("reopen");
+  const loading = document.getElementById("loading");
+  const announcer = document.getElementById("announcer");
 
   // The running viewer's module; null between runs.
   let viewer = null;
   let drawnHint = -1;
   const drawnPixels = new Uint8Array(WIDTH * HEIGHT);
-  let scale = 1;
+  let readerAids = null;
 
   // For tests and figures: when the first page reached the canvas (ms since
   // navigation), frames drawn, how the last run ended, and the mouse
@@ -38,6 +43,10 @@
   window.folioPage = {
     firstFrameMs: null, ended: null, frames: 0,
     get mousePolls() { return viewer === null ? null : viewer._folio_mouse_polls(); },
+    // The page the viewer shows (null: none yet, or the viewer has ended).
+    get page() { return readerAids?.shown ?? null; },
+    // The screen's scale on the page.
+    scale: null,
   };
 
   function bytesOf(base64) {
@@ -51,12 +60,6 @@
   async function inflate(bytes) {
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
     return new Uint8Array(await new Response(stream).arrayBuffer());
-  }
-
-  function fitCanvas() {
-    scale = Math.max(1, Math.floor(Math.min(innerWidth / WIDTH, innerHeight / HEIGHT)));
-    canvas.style.width = WIDTH * scale + "px";
-    canvas.style.height = HEIGHT * scale + "px";
   }
 
   function drawBlack() {
@@ -91,6 +94,7 @@
     // with a colour is the first page.
     if (coloured && window.folioPage.firstFrameMs === null) {
       window.folioPage.firstFrameMs = performance.now();
+      loading.hidden = true;
     }
   }
 
@@ -98,6 +102,7 @@
   // did. Drawn at the browser's next refresh, only when it may have.
   let frameRequested = false;
   function onViewerWait() {
+    if (document.hidden) return whileHidden();
     if (frameRequested || viewer === null) return;
     if (viewer._folio_screen_hint() !== drawnHint) {
       frameRequested = true;
@@ -110,12 +115,28 @@
     if (viewer === null) return;
     drawnHint = viewer._folio_screen_hint();
     draw();
+    const shown = viewer._folio_shown_page();
+    readerAids.showPage(shown >= 0 ? shown : null);
+  }
+
+  // A hidden page costs nothing: the viewer's wait begins only once the page
+  // is shown again (ticks missed meanwhile are lost, as on the PC when its
+  // interrupt controller waits), and nothing is drawn.
+  function whileHidden() {
+    return new Promise((resolve) => {
+      const shown = () => {
+        if (document.hidden) return;
+        document.removeEventListener("visibilitychange", shown);
+        resolve();
+      };
+      document.addEventListener("visibilitychange", shown);
+    });
   }
 
   // Display memory written through a window that has not moved since the
   // last frame gives no hint: once a second the pixels themselves are compared.
   function lookAgain() {
-    if (viewer === null || frameRequested) return;
+    if (viewer === null || frameRequested || document.hidden) return;
     const screen = viewer._folio_copy_screen();
     const pixels = viewer.HEAPU8.subarray(screen + SCREEN_PIXELS_OFFSET,
                                           screen + SCREEN_PIXELS_OFFSET + WIDTH * HEIGHT);
@@ -128,27 +149,46 @@
     }
   }
 
-  function pointerAt(event) {
-    const box = canvas.getBoundingClientRect();
-    const x = Math.floor((event.clientX - box.left) / scale);
-    const y = Math.floor((event.clientY - box.top) / scale);
-    return [Math.min(Math.max(x, 0), WIDTH - 1), Math.min(Math.max(y, 0), HEIGHT - 1)];
-  }
-
   function onPointer(event) {
     if (viewer === null) return;
     event.preventDefault();
-    const [x, y] = pointerAt(event);
+    const [x, y] = PageLayout.screenPoint(stage, event.clientX, event.clientY);
     viewer._folio_move_mouse(x, y);
-    if (event.type === "pointerdown") canvas.setPointerCapture(event.pointerId);
+    if (event.type === "pointerdown") {
+      canvas.setPointerCapture(event.pointerId);
+      // The press's own default is prevented, focus with it: in a frame of
+      // another page, the book takes the keyboard at a click.
+      window.focus();
+    }
     // Touch and pen down count as the left button, like the mouse's.
     const left = event.type === "pointerup" || event.type === "pointercancel"
       ? 0 : (event.buttons & 1);
     viewer._folio_set_buttons(left | (event.buttons & 2));
   }
 
-  function onKey(event) {
+  // A hotspot as a click at its centre: the mouse moved there, pressed and
+  // released at once (the driver's latch keeps the press for the viewer's
+  // next poll).
+  function followHotspot(hotspot) {
     if (viewer === null) return;
+    const [x1, y1, x2, y2] = hotspot.rect;
+    viewer._folio_move_mouse(Math.floor((x1 + x2) / 2), Math.floor((y1 + y2) / 2));
+    viewer._folio_set_buttons(1);
+    viewer._folio_set_buttons(0);
+    viewer.wakeViewer?.();
+  }
+
+  // Tab and Shift+Tab are always the page's (they move the focus), and Enter
+  // and Space while one of its controls has it; every other key is the
+  // viewer's.
+  function isPageKey(event) {
+    if (event.key === "Tab") return true;
+    return (event.key === "Enter" || event.key === " ") &&
+      ReaderAids.isPageControl(document.activeElement);
+  }
+
+  function onKey(event) {
+    if (viewer === null || isPageKey(event)) return;
     const shift = event.shiftKey ? 1 : 0;
     const ctrl = event.ctrlKey ? 1 : 0;
     const alt = event.altKey ? 1 : 0;
@@ -169,9 +209,12 @@
 
   function showMessage(text, offerReopen) {
     canvas.style.display = "none";
+    loading.hidden = true;
+    readerAids?.showPage(null);
     messageText.textContent = text;
     reopen.hidden = !offerReopen;
-    message.style.display = "block";
+    message.hidden = false;
+    announcer.textContent = text;
   }
 
   function onViewerEnd(status, output) {
@@ -185,14 +228,21 @@
     }
   }
 
+  // code: the viewer's compiled WebAssembly module, instantiated afresh for
+  // every run.
   async function open(createViewer, code, book, bookTime) {
-    message.style.display = "none";
+    message.hidden = true;
+    announcer.textContent = "";
     canvas.style.display = "block";
     window.folioPage.ended = null;
     drawnHint = -1;
     drawBlack();
     const module = await createViewer({
-      wasmBinary: code,
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code),
+          (error) => showMessage("The page cannot open its book: " + error, false));
+        return {};
+      },
       onViewerWait,
       onViewerEnd,
       print: () => {},
@@ -202,12 +252,13 @@
     module.FS.writeFile("/book/data", book);
     module.FS.utime("/book/data", bookTime * 1000, bookTime * 1000);
     viewer = module;
+    performance.mark("folio-viewer-ready");
     module.callMain([]);
   }
 
   async function start() {
-    fitCanvas();
-    addEventListener("resize", fitCanvas);
+    PageLayout.keepFitted(area, stage, canvas, (scale) => { window.folioPage.scale = scale; });
+    PageLayout.offerFullScreen(document.getElementById("fullscreen"));
     for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"]) {
       canvas.addEventListener(type, onPointer);
     }
@@ -215,9 +266,19 @@
     addEventListener("keydown", onKey);
     setInterval(lookAgain, 1000);
     const parts = window.folioParts;
+    readerAids = ReaderAids.create({
+      pages: parts.pages,
+      textElement: document.getElementById("page-text"),
+      hotspotLayer: document.getElementById("hotspots"),
+      follow: followHotspot,
+    });
     const bookTime = parts.bookTime;
-    const [loader, code, book] = await Promise.all(
-      [parts.loader, parts.code, parts.book].map((base64) => inflate(bytesOf(base64))));
+    // The viewer's code compiles while the book inflates.
+    const compiled = inflate(bytesOf(parts.code)).then((bytes) => WebAssembly.compile(bytes));
+    const [loader, book] = await Promise.all(
+      [parts.loader, parts.book].map((base64) => inflate(bytesOf(base64))));
+    const code = await compiled;
+    performance.mark("folio-inflated");
     const createViewer = new Function(new TextDecoder().decode(loader) +
                                       "\nreturn createFolioViewer;")();
     reopen.addEventListener("click", () => open(createViewer, code, book, bookTime));

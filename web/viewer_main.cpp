@@ -4,10 +4,13 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/main_routine.h"
+#include "content/page_place.h"
 #include "platform/key_codes.h"
 #include "platform/machine.h"
 #include "platform/monotonic_clock.h"
@@ -16,6 +19,15 @@ namespace {
 
 // Where the page puts the book before the program starts.
 constexpr char BOOK_FOLDER[] = "/book";
+
+// The page table of the book the page put in the viewer's file system.
+std::vector<uint32_t> readPageTable() {
+    std::vector<uint8_t> head(pages::PAGE_TABLE_END);
+    std::ifstream in(std::string(BOOK_FOLDER) + "/" + DATA_FILE_NAME, std::ios::binary);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return pages::pageOffsets(head);
+}
 
 // The machine of this run: set by main for the program's lifetime; read by
 // the front end's calls, which come only while the program waits.
@@ -30,13 +42,18 @@ struct Screen {
 };
 Screen screen;
 
+// The book's page table, read before the program starts: with the last seek
+// into "data" it tells the page shown.
+std::vector<uint32_t> pageOffsets;
+
 // Waits on the page until the time has come or the front end has woken the
 // viewer (a key), the program's stack put aside meanwhile. The screen can
-// have changed only since the last wait: the front end looks at it now.
+// have changed only since the last wait: the front end looks at it now (and
+// holds the wait back while the page is hidden).
 // (The bodies of EM_JS and EM_ASYNC_JS are JavaScript.)
 // clang-format off
 EM_ASYNC_JS(void, waitOnPage, (double milliseconds), {
-    Module.onViewerWait();
+    await Module.onViewerWait();
     await new Promise(resolve => {
         let timer = null;
         const wake = () => {
@@ -120,6 +137,15 @@ EMSCRIPTEN_KEEPALIVE uint32_t folio_mouse_polls() {
     return machine != nullptr ? static_cast<uint32_t>(machine->mouseStatusAnswers()) : 0;
 }
 
+// The page the viewer shows, as an index into the page table; -1 before the
+// first page is loaded.
+EMSCRIPTEN_KEEPALIVE int folio_shown_page() {
+    if (machine == nullptr) {
+        return -1;
+    }
+    return pages::pageAt(pageOffsets, machine->lastFileSeek()).value_or(-1);
+}
+
 // Changes whenever the screen may have changed: a mode set, a DAC write, or
 // a window move, which comes before the program draws through the window.
 EMSCRIPTEN_KEEPALIVE uint32_t folio_screen_hint() {
@@ -149,6 +175,7 @@ int main() {
     settings.directory = BOOK_FOLDER;
     settings.standardOutputFd = -1;
     settings.hostWait = hostWait;
+    pageOffsets = readPageTable();
     int status = -1;
     std::string output;
     {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,6 +69,10 @@ void packTwentyPages(benchmark::State& state) {
     Book book;
     std::string manifest = book.manifest();
     std::vector<char*> args = {manifest.data()};
+    // Cold builds: no cache folder to keep converted pictures in
+    // (bench/pack/rebuild-figures measures rebuilds).
+    unsetenv("XDG_CACHE_HOME");
+    unsetenv("HOME");
     for (auto _ : state) {
         if (pack::buildCommand(pack::Arguments(args.data(), args.size())) != 0) {
             state.SkipWithError("the build failed");

@@ -18,6 +18,7 @@ void BM_drawPageText(benchmark::State& state) {
     full_page::fillText(random);
     glyphTarget = frame.get();
     font = glyphs.get();
+    buildGlyphMasks();
 
     for (auto _ : state) {
         drawPageText();

@@ -20,8 +20,8 @@ namespace figures {
 constexpr int REPETITIONS = 9;
 
 template <class Function>
-void add(const char* name, Function function) {
-    benchmark::RegisterBenchmark(name, function)
+benchmark::internal::Benchmark* add(const char* name, Function function) {
+    return benchmark::RegisterBenchmark(name, function)
         ->Repetitions(REPETITIONS)
         ->ReportAggregatesOnly(true)
         ->ComputeStatistics(

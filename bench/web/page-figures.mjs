@@ -2,9 +2,11 @@
 // Figures of the book's web page in headless Chromium:
 //   size: the page beside the book gzip-compressed (goal: at most
 //         1.4 x the compressed book + 250 KiB);
-//   first frame: navigation to the first page on the canvas, beside the same
-//         browser showing a plain page with that page's picture as a PNG
-//         (goal: at most 150 ms);
+//   first frame: navigation to the first page on the canvas at a phone's
+//         390 x 844 (x 3, touch) and at 1920 x 1080, median and 90th
+//         percentile, beside the same browser showing a plain page with that
+//         page's picture as a PNG, loads interleaved (goal: at most 150 ms
+//         median, 250 ms at the 90th);
 //   idle CPU: the page processes over 10 s with the book open and the mouse
 //         still, beside the same for a blank page (goal: at most 1 % of a
 //         core above the blank page) and for a page that only wakes as often
@@ -27,8 +29,10 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 function summary(values, unit, digits = 1) {
   const sorted = [...values].sort((a, b) => a - b);
   const median = sorted[Math.floor(sorted.length / 2)];
-  return `median ${median.toFixed(digits)} ${unit}, range ${sorted[0].toFixed(digits)}` +
-    `..${sorted[sorted.length - 1].toFixed(digits)} ${unit} (${values.length} runs)`;
+  const p90 = sorted[Math.min(sorted.length - 1, Math.ceil(sorted.length * 0.9) - 1)];
+  return `median ${median.toFixed(digits)} ${unit}, 90th percentile ${p90.toFixed(digits)} ` +
+    `${unit}, range ${sorted[0].toFixed(digits)}..${sorted[sorted.length - 1].toFixed(digits)} ` +
+    `${unit} (${values.length} runs)`;
 }
 
 const data = join(work, "data");
@@ -69,16 +73,25 @@ console.log(`size: page ${pageBytes} bytes; book ${bookBytes} bytes, ${compresse
 const browser = await Browser.launch();
 try {
   const page = await browser.newPage();
-  const firstFrame = [];
-  const picture = [];
-  for (let run = 0; run < runs; run++) {
-    await page.navigate(pathToFileURL(html).href);
-    firstFrame.push(await page.waitFor("window.folioPage.firstFrameMs"));
-    await page.navigate(pathToFileURL(plain).href);
-    picture.push(await page.waitFor("window.shownMs"));
+  const views = [
+    { width: 390, height: 844, deviceScaleFactor: 3, mobile: true },
+    { width: 1920, height: 1080, deviceScaleFactor: 1, mobile: false },
+  ];
+  for (const view of views) {
+    await page.send("Emulation.setDeviceMetricsOverride", view);
+    const firstFrame = [];
+    const picture = [];
+    for (let run = 0; run < runs; run++) {
+      await page.navigate(pathToFileURL(html).href);
+      firstFrame.push(await page.waitFor("window.folioPage.firstFrameMs"));
+      await page.navigate(pathToFileURL(plain).href);
+      picture.push(await page.waitFor("window.shownMs"));
+    }
+    console.log(`first frame at ${view.width} x ${view.height}: the book's page ` +
+      `${summary(firstFrame, "ms")}; the plain PNG page ${summary(picture, "ms")}; ` +
+      `goal at most 150 ms median, 250 ms at the 90th percentile`);
   }
-  console.log(`first frame: the book's page ${summary(firstFrame, "ms")}; ` +
-    `the plain PNG page ${summary(picture, "ms")}; goal at most 150 ms`);
+  await page.send("Emulation.clearDeviceMetricsOverride");
 
   // CPU time of the renderer processes over 10 s, in % of one core.
   async function rendererCpuSeconds() {

@@ -332,13 +332,18 @@ void Window::takeScreenshot() {
         inputs.push_back(*options.script);
     }
     uint64_t ticks = session_.machine().mouseStatusAnswers();
-    ScreenshotResult shot = saveScreenshot(session_.machine(), options.shots.value_or("."), inputs);
+    ScreenshotResult shot =
+        saveScreenshot(session_.machine(), screenshotFolder(options.shots), inputs);
+    // Said in the title too: a window opened from a menu has no terminal.
+    std::string said;
     if (shot.error.empty()) {
         session_.noteScreenshot(ticks, shot.path);
-        std::fprintf(stderr, "folio: screenshot %s\n", shot.path.c_str());
+        said = "screenshot " + shot.path;
     } else {
-        std::fprintf(stderr, "folio: no screenshot: %s\n", shot.error.c_str());
+        said = "no screenshot: " + shot.error;
     }
+    std::fprintf(stderr, "folio: %s\n", said.c_str());
+    SDL_SetWindowTitle(window_.get(), (said + " - " + bookTitle(options.book)).c_str());
 }
 
 void Window::handle(const SDL_Event& event) {

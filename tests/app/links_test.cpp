@@ -105,6 +105,7 @@ class LinksTest : public ::testing::Test {
         compositionBuffer = glyphTarget = composition_.get();
         backgroundBuffer = background_.get();
         font = font_.get();
+        buildGlyphMasks();
         loadCommonResources();
         ASSERT_EQ(pageTable.lastPage, 9);
     }

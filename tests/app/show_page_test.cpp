@@ -40,6 +40,7 @@ class ShowPageTest : public ::testing::Test {
                 font->glyphs[g][r] = static_cast<uint8_t>(g * 37 + r * 11);
             }
         }
+        buildGlyphMasks();
         std::memset(&buttonPieces, 2, sizeof buttonPieces);
         for (int32_t t = 0; t < 4; ++t) {
             for (int32_t v = 0; v < 256; ++v) {

@@ -60,6 +60,7 @@ TEST(ShowPageTracking, EveryWindowMoveAndDacWriteHappensWithTrackingOff) {
     compositionBuffer = glyphTarget = composition.get();
     backgroundBuffer = background.get();
     font = glyphs.get();
+    buildGlyphMasks();
     const char text[] = "Some @text";
     std::memcpy(pageText, text, sizeof text - 1);
     pageText[sizeof text - 1] = END_OF_TEXT;

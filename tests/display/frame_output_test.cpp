@@ -115,8 +115,8 @@ TEST_F(FrameOutputTest, APaletteStoredBlueGreenRedReachesTheDacAsRedGreenBlue) {
         expected.push_back(dac(i, p.entries[i][2], p.entries[i][1], p.entries[i][0]));
     }
     EXPECT_EQ(eventsSince(start), expected);
-    // The index once, then the 768 data bytes of one block, a line each.
-    EXPECT_EQ(traceLength() - start, size_t{1 + 768});
+    // The index anew for every entry: four port writes each.
+    EXPECT_EQ(traceLength() - start, size_t{1024});
 
     uint8_t colours[256 * 3];
     machine_.copyDac(colours);

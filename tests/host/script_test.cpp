@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+
+#include "platform/key_codes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace host {
@@ -125,6 +129,9 @@ TEST_F(ScriptTest, ErrorsNameTheLineAndWhatIsWrong) {
         {"snapshot", 1, "snapshot takes a file"},
         {"snapshot   # no file", 1, "snapshot takes a file"},
         {"wait 1\nsnapshot missing/x.png", 2, "no folder"},
+        // A name cut at a NUL would name another file.
+        {std::string("wait 1\nsnapshot shots/a\0b.png", 29), 2,
+         "the line holds a NUL byte: \"snapshot shots/a\\x00b.png\""},
         // What a message repeats is cut and escaped: it stays one short line.
         {"\x1b[2J\x1b]0;owned\x07 1", 1, "unknown command \"\\x1B[2J\\x1B]0;owned\\x07\""},
         {"key " + std::string(200, 'k'), 1, "no key makes \"" + std::string(80, 'k') + "\"... ("},
@@ -180,6 +187,87 @@ TEST_F(ScriptTest, UnreadableFilesAreErrorsBeforeAnyLine) {
     auto good = loadScript((base_ / "good.txt").string(), base_.string());
     ASSERT_TRUE(std::holds_alternative<Script>(good));
     EXPECT_EQ(std::get<Script>(good).commands.size(), 2u);
+}
+
+// The names a recording may meet, written so that the reader reads each back
+// exactly: a line break, a comment mark after a blank, blanks at the ends,
+// quotes, escapes' own backslash, bytes that are not UTF-8.
+TEST_F(ScriptTest, EverySnapshotNameIsReadBackAsItWasWritten) {
+    for (const std::string name :
+         {"plain.png", "a b.png", "two\nlines.png", "a #b.png", "#first.png", " lead.png",
+          "trail.png ", "tab\t.png", "\"quoted\"", "\"half.png", "back\\slash.png", "\\x41.png",
+          "bell\a.png", "\xFF\xFEnot-utf8.png", "\xC2\x85next-line.png", "caf\xC3\xA9.png", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        Script script;
+        script.commands.push_back({});
+        script.commands[0].kind = Command::Kind::snapshot;
+        script.commands[0].file = (base_ / "shots" / name).string();
+        const std::string text = formatScript(script);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        Script back = parsed(text);
+        ASSERT_EQ(back.commands.size(), 1u) << text;
+        EXPECT_EQ(back.commands[0].file, script.commands[0].file) << text;
+    }
+}
+
+// parse(format(script)) gives the script back for random scripts of every
+// command, snapshot names of random bytes among them (a key with no name
+// in a script comes back as Escape, as formatScript says).
+TEST_F(ScriptTest, AFormattedScriptParsesBackToItself) {
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> kind(0, 5), number(-5000, 5000), ticks(1, 100000),
+        byte(1, 255), length(1, 40), keyWord(0, 0xFFFF);
+    for (int round = 0; round < 2000; ++round) {
+        Script script;
+        for (int i = 0, n = length(random) % 12; i < n; ++i) {
+            Command command{};
+            command.kind = static_cast<Command::Kind>(kind(random));
+            switch (command.kind) {
+                case Command::Kind::wait:
+                    command.ticks = ticks(random);
+                    break;
+                case Command::Kind::move:
+                    command.x = number(random);
+                    command.y = number(random);
+                    break;
+                case Command::Kind::key:
+                    command.keyWord = static_cast<uint16_t>(keyWord(random));
+                    break;
+                case Command::Kind::snapshot: {
+                    std::string name;
+                    while (name.empty() || name == "." || name == "..") {
+                        name.clear();
+                        for (int j = length(random); j > 0; --j) {
+                            const char c = static_cast<char>(byte(random));
+                            name += c == '/' ? '_' : c;
+                        }
+                    }
+                    command.file = (base_ / "shots" / name).string();
+                    break;
+                }
+                default:
+                    break;
+            }
+            script.commands.push_back(command);
+        }
+        const std::string text = formatScript(script);
+        Script back = parsed(text);
+        ASSERT_EQ(back.commands.size(), script.commands.size()) << text;
+        for (size_t i = 0; i < back.commands.size(); ++i) {
+            const Command& a = script.commands[i];
+            const Command& b = back.commands[i];
+            SCOPED_TRACE(text);
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.ticks, b.ticks);
+            EXPECT_EQ(a.x, b.x);
+            EXPECT_EQ(a.y, b.y);
+            EXPECT_EQ(a.file, b.file);
+            if (a.kind == Command::Kind::key) {
+                EXPECT_EQ(b.keyWord,
+                          platform::nameForKeyWord(a.keyWord) ? a.keyWord : platform::ESCAPE_KEY);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
 #include "content/page_model.h"
 #include "host/session.h"
+#include "platform/key_codes.h"
 #include "pointer/pointer_state.h"
 #include "tests/support/scratch_folder.h"
 
@@ -37,6 +39,30 @@ TEST(Session, StartsTheViewerOnClearedData) {
     EXPECT_EQ(palette.entries[255][2], 0);
     EXPECT_EQ(hotspotCount, 0);
     EXPECT_EQ(pointerState.holdOffTicks, 0);
+}
+
+// A signal that came before the session had its first machine (while folio
+// read its command line, say) is not lost: the end key waits in that
+// machine's buffer for the viewer.
+TEST(Session, ASignalBeforeTheFirstMachineEndsTheFirstRun) {
+    char pattern[] = "/tmp/folio-session-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    host::Options options;
+    options.book = folder;
+    options.headless = true;
+    platform::Settings settings;
+    settings.clock = platform::Clock::virtual_;
+    settings.directory = folder;
+    settings.standardOutputFd = -1;
+    host::blockTerminationSignals();
+    kill(getpid(), SIGTERM);  // pending until the supervisor takes it
+    host::Session session(options, settings, std::nullopt);
+    for (int waited = 0; session.endSignal() == 0 && waited < 10000; ++waited) {
+        usleep(1000);
+    }
+    EXPECT_EQ(session.endSignal(), SIGTERM);
+    EXPECT_EQ(session.machine().keysInBuffer(), std::vector<uint16_t>{platform::ESCAPE_KEY});
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

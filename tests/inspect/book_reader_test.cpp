@@ -37,6 +37,32 @@ TEST(BookReader, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(file.pages.back().end, static_cast<int32_t>(bytes.size()));
 }
 
+// A read into a BookFile that held another book gives what a fresh read
+// gives: nothing of the earlier pages shows through, whichever holds more.
+TEST(BookReader, ReadsIntoAnEarlierBookAsIntoAFreshOne) {
+    const book::Book clean = inspect_test::cleanBook();
+    std::vector<uint8_t> full = book::serialize(clean);
+    // The same pages cut short inside page 1, and one with page 2 before the
+    // file (a page the reader leaves at zero).
+    std::vector<uint8_t> cut(full.begin(), full.begin() + book::pageOffsets(clean)[1] + 700);
+    std::vector<uint8_t> negative = full;
+    inspect_test::put32(negative, PAGE_OFFSETS_OFFSET + 8, -5);
+    const std::vector<uint8_t>* books[] = {&full, &cut, &negative, &full, &negative, &cut};
+    inspect::BookFile reused;
+    for (const std::vector<uint8_t>* bytes : books) {
+        inspect::readBook(*bytes, reused);
+        const inspect::BookFile fresh = inspect::readBook(*bytes);
+        expectSameBook(reused.book, fresh.book);
+        EXPECT_EQ(reused.fileSize, fresh.fileSize);
+        EXPECT_EQ(reused.findings.size(), fresh.findings.size());
+        ASSERT_EQ(reused.pages.size(), fresh.pages.size());
+        for (size_t k = 0; k < fresh.pages.size(); ++k) {
+            EXPECT_EQ(reused.pages[k].end, fresh.pages[k].end) << k;
+            EXPECT_EQ(reused.pages[k].complete, fresh.pages[k].complete) << k;
+        }
+    }
+}
+
 TEST(BookReader, ReadsABookBuiltByteByByte) {
     inspect_test::ByteBuiltBook built = inspect_test::byteBuiltBook();
     inspect::BookFile file = inspect::readBook(built.bytes);

@@ -262,6 +262,108 @@ TEST(PictureCommands, NeverWriteOverTheBookOrADevice) {
               0);
 }
 
+struct SaidRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+SaidRun runSaying(int (*command)(pack::Arguments), std::vector<std::string> words) {
+    testing::internal::CaptureStderr();
+    CommandRun r = run(command, std::move(words));
+    return {r.status, r.out, testing::internal::GetCapturedStderr()};
+}
+
+// A book named by its folder, as folio takes it; each command that writes
+// says what it wrote, in one line.
+TEST(BookCommands, TakeTheBooksFolderAndSayWhatTheyWrote) {
+    test_support::ScratchFolder folderScratch("by-folder");
+    std::string folder = folderScratch.string();
+    std::string book = folder + "/book";
+    std::filesystem::create_directory(book);
+    inspect_test::writeBook(book + "/data", book::serialize(inspect_test::cleanBook()));
+    const std::string data = book + "/data";
+    for (auto command : {pack::checkCommand, pack::inspectCommand, pack::graphCommand}) {
+        SaidRun r = runSaying(command, {book});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_NE(runSaying(pack::checkCommand, {book}).out.find(data + ": 0 errors"),
+              std::string::npos);
+
+    const struct {
+        const char* name;
+        int (*command)(pack::Arguments);
+        std::vector<std::string> words;
+        std::string says;  // the start of standard output
+    } writers[] = {
+        {"render",
+         pack::renderCommand,
+         {book, "--page", "1", "-o", folder + "/p.png"},
+         "wrote " + folder + "/p.png: page 1 of " + data + " as the viewer shows it, 640 x 480\n"},
+        {"sheet",
+         pack::sheetCommand,
+         {book, "-o", folder + "/s.png"},
+         "wrote " + folder + "/s.png: the 3 pages of " + data + ", "},
+        {"unpack",
+         pack::unpackCommand,
+         {book, "-o", folder + "/parts"},
+         "unpacked " + data + " into " + folder + "/parts: 3 pages in book.toml, "},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        SaidRun r = runSaying(w.command, w.words);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(w.says, 0), 0u) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+}
+
+// What cannot be written is said before any work, in folio-pack's words
+// (never a library's), and nothing is written.
+TEST(BookCommands, RefuseAnOutputPlaceBeforeTheWork) {
+    test_support::ScratchFolder folderScratch("refused-outputs");
+    std::string folder = folderScratch.string();
+    std::string path = writeClean(folder);
+    const struct {
+        const char* name;
+        int (*command)(pack::Arguments);
+        std::vector<std::string> words;
+        std::string says;
+    } cases[] = {
+        {"sheet as JPEG",
+         pack::sheetCommand,
+         {path, "-o", folder + "/s.jpg"},
+         "folio-pack: " + folder + "/s.jpg: a JPEG name for a PNG file; name it " + folder +
+             "/s.png\n"},
+        {"render as WebP",
+         pack::renderCommand,
+         {path, "--page", "0", "-o", folder + "/p.webp"},
+         "a WebP name for a PNG file"},
+        {"web as PNG",
+         pack::webCommand,
+         {path, "-o", folder + "/page.png"},
+         "a PNG name for an HTML file; name it " + folder + "/page.html"},
+        {"unpack under a file",
+         pack::unpackCommand,
+         {path, "-o", path + "/parts"},
+         "folio-pack: cannot write into " + path + "/parts: the folder " + path +
+             " takes no new file (Not a directory)\n"},
+        {"render into no folder",
+         pack::renderCommand,
+         {path, "--page", "0", "-o", folder + "/none/p.png"},
+         "does not exist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaidRun r = runSaying(c.command, c.words);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);  // the book
+}
+
 TEST(GraphCommand, DrawsEveryLinkToThePageItShows) {
     test_support::ScratchFolder scratch("graph");
     std::string path =

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <set>
 
 #include "tests/inspect/book_compare.h"
@@ -157,6 +158,95 @@ TEST(Unpack, NotesWhatTheRebuiltBookCannotHold) {
             inspect::unpackBook(inspect::readBook(book::serialize(b)), folder, {"book", ""});
         EXPECT_EQ(notes.size(), c.notes) << (notes.empty() ? "" : notes[0]);
     }
+}
+
+// The command's verdict on the round trip: status 0 only when the manifest it
+// wrote builds the book again; otherwise status 1 and what was not carried
+// over, or why the manifest does not build.
+TEST(UnpackCommand, SaysWhatItCouldNotCarryOverWithStatus1) {
+    struct Case {
+        const char* name;
+        std::function<void(book::Book&)> change;
+        int status;
+    };
+    const Case cases[] = {
+        {"clean", [](book::Book&) {}, 0},
+        {"10 alone", [](book::Book& b) { b.pages[0].text->at(28) = 'x'; }, 0},
+        {"target past the last page", [](book::Book& b) { b.pages[1].hotspots[0].target = 5; }, 1},
+        {"button leaving the frame", [](book::Book& b) { b.pages[2].hotspots[1].x1 = 620; }, 1},
+        {"rectangle inside out",
+         [](book::Book& b) { std::swap(b.pages[0].hotspots[3].x1, b.pages[0].hotspots[3].x2); },
+         -1},
+        {"kind past the known ones", [](book::Book& b) { b.pages[0].hotspots[4].kind = 99; }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        book::Book b = inspect_test::cleanBook();
+        c.change(b);
+        test_support::ScratchFolder folderScratch("verdict");
+        std::string folder = folderScratch.string();
+        inspect_test::writeBook(folder + "/data", book::serialize(b));
+        testing::internal::CaptureStderr();
+        const int status =
+            runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts"});
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.status >= 0) {
+            EXPECT_EQ(status, c.status) << said;
+        }
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int built = runCommand(pack::buildCommand,
+                                     {folder + "/parts/book.toml", "-o", folder + "/rebuilt"});
+        testing::internal::GetCapturedStdout();
+        const std::string buildSaid = testing::internal::GetCapturedStderr();
+        if (status == 0) {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(built, 0) << buildSaid;
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_TRUE(said.find("not carried over: ") != std::string::npos ||
+                        (said.find("does not build: ") != std::string::npos && built != 0))
+                << said;
+        }
+    }
+}
+
+// The same verdict over books with random faults in their links and texts.
+TEST(UnpackCommand, StatusZeroOnlyWhenTheManifestBuilds) {
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> value(-700, 700);
+    int refused = 0;
+    for (int round = 0; round < 30; ++round) {
+        book::Book b = inspect_test::cleanBook();
+        for (int changes = 1 + round % 3; changes > 0; --changes) {
+            book::Page& page = b.pages[static_cast<size_t>(random() % b.pages.size())];
+            if (page.hotspots.empty() || random() % 4 == 0) {
+                if (page.text && !page.text->empty()) {
+                    page.text->at(random() % page.text->size()) = static_cast<uint8_t>(random());
+                }
+                continue;
+            }
+            book::HotspotEntry& h = page.hotspots[random() % page.hotspots.size()];
+            int16_t* fields[] = {&h.kind, &h.target, &h.x1, &h.y1, &h.x2, &h.y2};
+            *fields[random() % 6] = static_cast<int16_t>(value(random));
+        }
+        test_support::ScratchFolder folderScratch("random-verdict");
+        std::string folder = folderScratch.string();
+        inspect_test::writeBook(folder + "/data", book::serialize(b));
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int status =
+            runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts"});
+        const int built = status == 0 ? runCommand(pack::buildCommand, {folder + "/parts/book.toml",
+                                                                        "-o", folder + "/rebuilt"})
+                                      : 0;
+        testing::internal::GetCapturedStdout();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(status == 0 || status == 1) << said;
+        EXPECT_EQ(built, 0) << "round " << round << ": " << said;
+        refused += status == 1;
+    }
+    EXPECT_GT(refused, 0);  // the faults reached what a manifest cannot say
 }
 
 TEST(UnpackCommand, RefusesAFolderThatHoldsFiles) {

@@ -2,7 +2,9 @@
 // a new name is ever replaced, never an input, and never half.
 #include "tools/output/output_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,20 @@ void writeText(const std::string& path, const std::string& text,
                       options);
 }
 
+// The same through a file opened in place, as a trace is written.
+void streamText(const std::string& path, const std::string& text,
+                const output::Options& options = {}) {
+    int fd = output::openInPlace(path, options.inputs);
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+}
+
+// Both ways of writing an output, for the rules they share.
+const struct Writer {
+    const char* name;
+    void (*write)(const std::string&, const std::string&, const output::Options&);
+} WRITERS[] = {{"replaced whole", writeText}, {"opened in place", streamText}};
+
 class OutputFile : public testing::Test {
   protected:
     std::string at(const std::string& name) const { return dir_ + "/" + name; }
@@ -51,6 +67,26 @@ TEST_F(OutputFile, WritesANewFileAndReplacesARegularOneKeepingItsPermissions) {
     ASSERT_EQ(stat(at("new").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
     EXPECT_EQ(entries(), 1u);  // no temporary file left beside it
+}
+
+// A run killed between naming its file and the rename leaves a temporary that
+// nobody holds: the next write beside it removes it. One that a live writer
+// holds stays, and so does a file that only looks like one.
+TEST_F(OutputFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
+    put(at(".folio-Abandon1"), "left by a killed run");
+    put(at(".folio-Writing1"), "still being written");
+    put(at(".folio-toolong12"), "not a name of ours");
+    int held = open(at(".folio-Writing1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    writeText(at("book"), "new");
+    EXPECT_FALSE(fs::exists(at(".folio-Abandon1")));
+    EXPECT_EQ(contents(at(".folio-Writing1")), "still being written");
+    EXPECT_TRUE(fs::exists(at(".folio-toolong12")));
+    close(held);
+    writeText(at("book"), "newer");
+    EXPECT_FALSE(fs::exists(at(".folio-Writing1")));
+    EXPECT_EQ(entries(), 2u);
 }
 
 TEST_F(OutputFile, SetsTheTimesBeforeTheFileTakesItsName) {
@@ -77,13 +113,15 @@ TEST_F(OutputFile, RefusesEveryPlaceThatIsNotARegularFileOrANewName) {
         {at("no-such-folder/file"), "does not exist"},
         {"", "no output"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
-        try {
-            writeText(c.path, "replaced");
-            ADD_FAILURE() << "written";
-        } catch (const output::Error& e) {
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    for (const Writer& writer : WRITERS) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + " " + c.path);
+            try {
+                writer.write(c.path, "replaced", {});
+                ADD_FAILURE() << "written";
+            } catch (const output::Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            }
         }
     }
     struct stat status {};
@@ -101,21 +139,54 @@ TEST_F(OutputFile, RefusesAnInputUnderAnyName) {
     put(at("book"), "the book");
     fs::create_symlink(at("book"), at("link"));
     fs::create_hard_link(at("book"), at("hard"));
-    for (const std::string& path : {at("book"), at("link"), at("hard"), dir_ + "/./book"}) {
-        SCOPED_TRACE(path);
-        EXPECT_THROW(writeText(path, "picture", {{at("book")}}), output::Error);
-        EXPECT_EQ(contents(at("book")), "the book");
+    for (const Writer& writer : WRITERS) {
+        for (const std::string& path : {at("book"), at("link"), at("hard"), dir_ + "/./book"}) {
+            SCOPED_TRACE(std::string(writer.name) + " " + path);
+            EXPECT_THROW(writer.write(path, "picture", {{at("book")}}), output::Error);
+            EXPECT_EQ(contents(at("book")), "the book");
+        }
     }
     EXPECT_NO_THROW(output::checkTarget(at("other"), {at("book")}));
 }
 
+// Also a link to a link in another folder, named relative to its own.
 TEST_F(OutputFile, ALinkKeepsPointingAtTheFileItNames) {
-    put(at("target"), "old");
-    fs::create_symlink("target", at("link"));
-    EXPECT_EQ(output::checkTarget(at("link")), fs::canonical(at("target")).string());
-    writeText(at("link"), "new");
-    EXPECT_TRUE(fs::is_symlink(at("link")));
-    EXPECT_EQ(contents(at("target")), "new");
+    fs::create_directories(at("sub"));
+    put(at("sub/target"), "old");
+    fs::create_symlink("target", at("sub/inner"));
+    fs::create_symlink("sub/inner", at("link"));
+    EXPECT_EQ(output::checkTarget(at("link")), fs::canonical(at("sub/target")).string());
+    for (const Writer& writer : WRITERS) {
+        SCOPED_TRACE(writer.name);
+        writer.write(at("link"), writer.name, {});
+        EXPECT_TRUE(fs::is_symlink(at("link")));
+        EXPECT_TRUE(fs::is_symlink(at("sub/inner")));
+        EXPECT_EQ(contents(at("sub/target")), writer.name);
+    }
+}
+
+// A file opened in place is emptied first, and a new one made.
+TEST_F(OutputFile, AFileOpenedInPlaceStartsEmpty) {
+    put(at("trace"), "a much longer trace of an earlier run\n");
+    streamText(at("trace"), "short\n");
+    streamText(at("new"), "new\n");
+    EXPECT_EQ(contents(at("trace")), "short\n");
+    EXPECT_EQ(contents(at("new")), "new\n");
+}
+
+// Up to the longest name a folder allows, whatever the temporary's name.
+TEST_F(OutputFile, NamesOfEveryLengthAreWritten) {
+    const long longest = pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 14);
+    for (long length : {1L, longest - 14, longest - 1, longest}) {
+        const std::string name(static_cast<size_t>(length), 'n');
+        SCOPED_TRACE(length);
+        writeText(at(name), "first");
+        writeText(at(name), "second");
+        EXPECT_EQ(contents(at(name)), "second");
+        fs::remove(at(name));
+    }
+    EXPECT_EQ(entries(), 0u);  // no temporary left
 }
 
 }  // namespace

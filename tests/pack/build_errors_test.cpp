@@ -105,7 +105,11 @@ TEST_F(BuildErrors, EachFaultNamesItsLineAndWhatIsWrong) {
         {"unknown page id",
          page("a", "p.png",
               "  [[page.button]]\n  label = \"Go\"\n  at = [0, 0]\n  to = \"b\" # here\n"),
-         "no page has the id 'b'"},
+         "no page has the id 'b'; the one id is 'a'"},
+        {"unknown page id among several",
+         page("cover") + page("two", "p.png",
+                              "  [[page.area]]\n  rect = [0, 0, 9, 9]\n  to = \"Cover\" # here\n"),
+         "no page has the id 'Cover'; the ids are 'cover', 'two'"},
         {"no pages", "", "no pages"},
         {"21 pages",
          repeat(20, [](int i) { return page(std::to_string(i)); }) +

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "tests/pack/pack_fixture.h"
+#include "tools/book/book_writer.h"
 #include "tools/pack/commands.h"
 
 namespace pack {
@@ -215,9 +216,14 @@ TEST_F(Commands, UsageMistakesEndWithStatusTwo) {
     }
 }
 
-TEST_F(Commands, StampGivesAFileTheBooksTimeAndNamesAMissingOne) {
+// Only what reads as a book is stamped: a manifest or a picture that took
+// the book's time would seem to be one.
+TEST_F(Commands, StampGivesABookTheBooksTimeAndRefusesAnythingElse) {
+    book::Book blank;
+    blank.pages.resize(1);
+    const std::vector<uint8_t> bytes = book::serialize(blank);
     std::string copy = dir_.file("copy");
-    dir_.write("copy", "any bytes");
+    dir_.write("copy", std::string(bytes.begin(), bytes.end()));
     ASSERT_NE(modified(copy), expectedDataTime);
     testing::internal::CaptureStdout();
     EXPECT_EQ(run(stampCommand, {copy}), 0);
@@ -226,19 +232,41 @@ TEST_F(Commands, StampGivesAFileTheBooksTimeAndNamesAMissingOne) {
                   ": last written 1995-03-14 10:00:00 UTC, the time the viewer "
                   "checks\n");
     EXPECT_EQ(modified(copy), expectedDataTime);
-    EXPECT_EQ(contents(copy), "any bytes");
+    EXPECT_EQ(contents(copy), std::string(bytes.begin(), bytes.end()));
 
+    // A folder names its book "data", as the viewer takes it.
+    dir_.write(DATA_FILE_NAME, std::string(bytes.begin(), bytes.end()));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run(stampCommand, {dir_.path().string()}), 0);
+    EXPECT_EQ(
+        testing::internal::GetCapturedStdout().rfind("stamped " + dir_.file(DATA_FILE_NAME), 0),
+        0u);
+    EXPECT_EQ(modified(dir_.file(DATA_FILE_NAME)), expectedDataTime);
+    std::filesystem::remove(dir_.file(DATA_FILE_NAME));
+
+    dir_.write("book.toml", "[book]\npages = [\"cover.png\"]\n");
+    png::writeIndexed(dir_.file("cover.png"), SCREEN_WIDTH, SCREEN_HEIGHT,
+                      std::vector<uint8_t>(PICTURE_SIZE, 0), std::vector<png::Rgb>(256));
     const struct {
         std::string path;
+        std::string named;  // the file the message names
         const char* says;
-    } refused[] = {{dir_.file("absent"), "no such file"},
-                   {dir_.path(), "a folder, not a book file"},
-                   {"/dev/null", "not a regular file"}};
+    } refused[] = {{dir_.file("absent"), dir_.file("absent"), "no such file"},
+                   {dir_.path().string(), dir_.file(DATA_FILE_NAME), "no such file"},
+                   {"/dev/null", "/dev/null", "a device, not a file"},
+                   {dir_.file("book.toml"), dir_.file("book.toml"), "not a book file"},
+                   {dir_.file("cover.png"), dir_.file("cover.png"), "not a book file"}};
     for (const auto& r : refused) {
+        SCOPED_TRACE(r.path);
+        const auto before =
+            std::filesystem::exists(r.path) && r.path != "/dev/null" ? modified(r.path) : 0;
         testing::internal::CaptureStderr();
         EXPECT_EQ(run(stampCommand, {r.path}), 1);
         std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_NE(said.find(r.path + ": " + r.says), std::string::npos) << said;
+        EXPECT_EQ(said.rfind("folio-pack: " + r.named + ": " + r.says, 0), 0u) << said;
+        if (before != 0) {
+            EXPECT_EQ(modified(r.path), before);
+        }
     }
 }
 

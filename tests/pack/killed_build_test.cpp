@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -92,11 +93,16 @@ TEST(KilledBuild, LeavesTheOldBookOrTheNewOneAndNothingElse) {
     constexpr int KILLS = 24;
     int oldSeen = 0;
     int newSeen = 0;
+    int temporariesLeft = 0;
     for (int k = 0; k < KILLS; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k) + " of " + std::to_string(KILLS));
-        if (contents(data) != oldBook) {
+        // Every kill is followed by a whole build, which also clears what a
+        // kill between naming the new book and renaming it over the old one
+        // has left.
+        if (k > 0) {
             build("old.toml");
         }
+        EXPECT_EQ(namesIn(dir.path() / "out"), before) << "a file was left beside the book";
         pid_t pid = startBuild(dir.file("new.toml"), data);
         const double share = k < 4 ? k / 4.0 : 0.8 + 0.4 * (k - 4) / (KILLS - 4);
         std::this_thread::sleep_for(
@@ -107,10 +113,23 @@ TEST(KilledBuild, LeavesTheOldBookOrTheNewOneAndNothingElse) {
         EXPECT_TRUE(left == oldBook || left == newBook) << "a book of " << left.size() << " bytes";
         oldSeen += left == oldBook;
         newSeen += left == newBook;
-        EXPECT_EQ(namesIn(dir.path() / "out"), before) << "a file was left beside the book";
+        // At most the one temporary of the killed build beside the book.
+        const std::set<std::string> now = namesIn(dir.path() / "out");
+        std::set<std::string> extra;
+        std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                            std::inserter(extra, extra.end()));
+        EXPECT_TRUE(std::includes(now.begin(), now.end(), before.begin(), before.end()));
+        EXPECT_LE(extra.size(), 1u) << "files were left beside the book";
+        for (const std::string& name : extra) {
+            EXPECT_TRUE(name.starts_with(".folio-")) << name << " was left beside the book";
+        }
+        temporariesLeft += static_cast<int>(extra.size());
     }
+    build("old.toml");
+    EXPECT_EQ(namesIn(dir.path() / "out"), before) << "a file was left beside the book";
     // Not asserted (timing decides it), but said: which books the kills left.
-    std::printf("kills left the old book %d times, the new one %d times\n", oldSeen, newSeen);
+    std::printf("kills left the old book %d times, the new one %d times, a temporary %d times\n",
+                oldSeen, newSeen, temporariesLeft);
 }
 
 }  // namespace

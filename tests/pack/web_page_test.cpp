@@ -1,5 +1,6 @@
-// folio-pack web: the page's parts (base64, gzip, escaping, placeholders) and
-// the command's output rules.
+// folio-pack web: the page's parts (base64, gzip, escaping, placeholders),
+// what it tells readers of each page, and the command's refusals and output
+// rules.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -8,9 +9,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/pack/pack_fixture.h"
+#include "tools/book/book_writer.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/web/page_builder.h"
+#include "tools/pack/web/reader_pages.h"
 
 namespace {
 
@@ -65,20 +71,25 @@ TEST(WebPage, GzipInflatesToTheSameBytes) {
 web::PageParts smallParts() {
     web::PageParts parts;
     parts.pageTemplate =
-        "<title>@TITLE@</title>|@VIEWER_LOADER@|@VIEWER_CODE@|@BOOK_TIME@|@BOOK@|"
-        "<script>@FRONT_END@</script>";
+        "<title>@TITLE@</title>@DESCRIPTION@|a@b|@ICON@|<h1>@TITLE@</h1>|@READER_PAGES@|"
+        "@VIEWER_LOADER@|@VIEWER_CODE@|@BOOK_TIME@|@BOOK@|<script>@FRONT_END@</script>";
     parts.frontEnd = "if (a</script>b) { s = '@BOOK@'; }";
     parts.viewerLoader = bytesOf("loader");
     parts.viewerCode = bytesOf("code");
+    parts.icon = bytesOf("<svg/>");
     return parts;
 }
 
 TEST(WebPage, PartsGoWhereTheTemplateSaysAndStayInert) {
     const std::vector<uint8_t> book = bytesOf("the book");
-    const std::string page =
-        web::buildPage(smallParts(), book, 795175200, "Tom & Jerry's <b>\"tour\"</b>");
+    const web::PageText text{"Tom & Jerry's <b>\"tour\"</b>", "@TITLE@ <3",
+                             "[\"</script><!--<script>\"]"};
+    const std::string page = web::buildPage(smallParts(), book, 795175200, text);
+    const std::string title = "Tom &amp; Jerry&#39;s &lt;b&gt;&quot;tour&quot;&lt;/b&gt;";
     const std::string expected =
-        "<title>Tom &amp; Jerry&#39;s &lt;b&gt;&quot;tour&quot;&lt;/b&gt;</title>|" +
+        "<title>" + title + "</title>@TITLE@ &lt;3|a@b|data:image/svg+xml;base64," +
+        web::base64(bytesOf("<svg/>")) + "|<h1>" + title +
+        "</h1>|[\"\\u003c/script>\\u003c!--\\u003cscript>\"]|" +
         web::base64(web::gzip(bytesOf("loader"))) + "|" + web::base64(web::gzip(bytesOf("code"))) +
         "|795175200|" + web::base64(web::gzip(book)) +
         "|<script>if (a<\\/script>b) { s = '@BOOK@'; }</script>";
@@ -88,7 +99,51 @@ TEST(WebPage, PartsGoWhereTheTemplateSaysAndStayInert) {
 TEST(WebPage, TemplateWithoutAPlaceholderIsRefused) {
     web::PageParts parts = smallParts();
     parts.pageTemplate = "<title>@TITLE@</title>@VIEWER_LOADER@@VIEWER_CODE@@BOOK@";
-    EXPECT_THROW(web::buildPage(parts, bytesOf("b"), 0, "t"), std::invalid_argument);
+    EXPECT_THROW(web::buildPage(parts, bytesOf("b"), 0, {"t", "d", "[]"}), std::invalid_argument);
+}
+
+// Glyph g stands for character g, and 0x82 for an e with an acute accent.
+web::GlyphCharacters testCharacters() {
+    web::GlyphCharacters characters{};
+    for (int g = 0; g < GLYPH_COUNT; ++g) {
+        characters[static_cast<size_t>(g)] = static_cast<char32_t>(g);
+    }
+    characters[0x82] = U'\u00E9';
+    return characters;
+}
+
+std::vector<uint8_t> glyphs(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(ReaderPages, TextAsTheViewerDrawsItAndHotspotsAsTheyLead) {
+    book::Book b;
+    b.pages.resize(3);
+    // Rows broken at 13, 10 skipped, "@" marking a word until a space, a
+    // marked word going on over a row break, END_OF_TEXT ending it all.
+    b.pages[0].text = glyphs("Caf\x82 @open now\r\nand @lo\rng days\xF9 unseen");
+    b.pages[0].hotspots = {{BUTTON_KIND, 1, 10, 20, 110, 40, glyphs("Next")},
+                           {1, 7, 0, 0, 640, 480, {}}};
+    b.pages[1].text = std::nullopt;
+    const std::vector<uint8_t> bytes = book::serialize(b);
+    const inspect::BookFile file = inspect::readBook(bytes);
+    const nlohmann::json pages =
+        nlohmann::json::parse(web::readerPagesJson(file, testCharacters()));
+    ASSERT_EQ(pages.size(), 3u);
+    const nlohmann::json rows = nlohmann::json::parse(R"([
+        [["Café  ", false], ["open", true], [" now", false]],
+        [["and  ", false], ["lo", true]],
+        [["ng", true], [" days", false]]
+    ])");
+    EXPECT_EQ(pages[0]["rows"], rows);
+    const nlohmann::json hotspots = nlohmann::json::parse(R"([
+        {"rect": [10, 20, 110, 40], "label": "Next", "shows": 1},
+        {"rect": [0, 0, 640, 480], "label": null, "shows": 2}
+    ])");
+    EXPECT_EQ(pages[0]["hotspots"], hotspots) << "a target past the last page shows the last";
+    EXPECT_EQ(pages[1]["rows"], nlohmann::json::array()) << "a page without text";
+    EXPECT_EQ(web::plainPageText(file, 0, testCharacters()), "Café open now and lo ng days");
+    EXPECT_EQ(web::plainPageText(file, 1, testCharacters()), "");
 }
 
 // The command, on a small book in a folder named after it.
@@ -139,24 +194,45 @@ TEST_F(WebCommand, WritesOnePageTitledAfterTheFolderAndSaysSo) {
     EXPECT_EQ(filesIn(dir_.path()), before + 1) << "no temporary file left behind";
     const std::string page = contents(html);
     EXPECT_NE(page.find("<title>garden</title>"), std::string::npos);
+    EXPECT_NE(page.find("<meta name=\"description\" content=\"Hello\">"), std::string::npos)
+        << "the cover's text describes the book";
     EXPECT_NE(page.find("bookTime: 795175200,"), std::string::npos);
     EXPECT_EQ(page.find('@' + std::string("BOOK@")), std::string::npos);
 
-    ASSERT_EQ(run({data_, "-o", html, "--title", "A <walk>"}), 0) << "replaces its own page";
-    EXPECT_NE(contents(html).find("<title>A &lt;walk&gt;</title>"), std::string::npos);
+    ASSERT_EQ(run({data_, "-o", html, "--title", "A <walk>", "--description", "Trees & paths"}), 0)
+        << "replaces its own page";
+    const std::string titled = contents(html);
+    EXPECT_NE(titled.find("<title>A &lt;walk&gt;</title>"), std::string::npos);
+    EXPECT_NE(titled.find("<meta property=\"og:title\" content=\"A &lt;walk&gt;\">"),
+              std::string::npos);
+    EXPECT_NE(titled.find("<meta name=\"description\" content=\"Trees &amp; paths\">"),
+              std::string::npos);
+    EXPECT_NE(titled.find("<meta property=\"og:description\" content=\"Trees &amp; paths\">"),
+              std::string::npos);
 }
 
-TEST_F(WebCommand, WarnsOfABookTheViewerRefusesAndStillMakesItsPage) {
+TEST_F(WebCommand, RefusesABookTheViewerRefusesUnlessAskedAsIs) {
     struct utimbuf today {
         1700000000, 1700000000
     };
     ASSERT_EQ(utime(data_.c_str(), &today), 0);
     const std::string html = dir_.file("copy.html");
+    const size_t before = filesIn(dir_.path());
     testing::internal::CaptureStderr();
-    ASSERT_EQ(run({data_, "-o", html}), 0);
+    EXPECT_EQ(run({data_, "-o", html}), 1);
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("the viewer refuses " + data_), std::string::npos) << refused;
+    EXPECT_NE(refused.find("2023-11-14 22:13:20 UTC, not 1995-03-14 10:00:00 UTC"),
+              std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("folio-pack stamp " + data_), std::string::npos) << refused;
+    EXPECT_NE(refused.find("--as-is"), std::string::npos) << refused;
+    EXPECT_EQ(filesIn(dir_.path()), before) << "no page written";
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(run({data_, "-o", html, "--as-is"}), 0);
     const std::string warning = testing::internal::GetCapturedStderr();
     EXPECT_NE(warning.find("warning: the viewer refuses"), std::string::npos) << warning;
-    EXPECT_NE(warning.find("1700000000"), std::string::npos) << warning;
     EXPECT_NE(warning.find("\"Program is corrupted.\""), std::string::npos) << warning;
     EXPECT_NE(contents(html).find("bookTime: 1700000000,"), std::string::npos);
 }

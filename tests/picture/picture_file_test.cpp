@@ -76,13 +76,14 @@ std::string gridOf(const Image& image) {
     return grid;
 }
 
-Bytes jpegOf(const Image& image) {
+// pixelFormat TJPF_CMYK takes the RGBA bytes as CMYK: a print file.
+Bytes jpegOf(const Image& image, int pixelFormat = TJPF_RGBA) {
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
     EXPECT_EQ(
         tjCompress2(handle, image.rgba.data(), static_cast<int>(image.width), 0,
-                    static_cast<int>(image.height), TJPF_RGBA, &out, &size, TJSAMP_444, 95, 0),
+                    static_cast<int>(image.height), pixelFormat, &out, &size, TJSAMP_444, 95, 0),
         0);
     Bytes bytes(out, out + size);
     tjFree(out);
@@ -276,6 +277,7 @@ TEST(PictureFormats, HugeHeadersAndDamagedOrForeignFilesAreRefusedUndecoded) {
         {"JPEG cut short", Bytes(jpeg.begin(), jpeg.end() - 40), "photo.png: damaged JPEG data"},
         {"JPEG header only", Bytes(jpeg.begin(), jpeg.begin() + 4), "photo.png: not a JPEG"},
         {"WebP cut short", Bytes(webp.begin(), webp.end() - 10), "photo.png: "},
+        {"CMYK JPEG", jpegOf(stored, TJPF_CMYK), "photo.png: a CMYK JPEG (made for print)"},
         {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0},
          "photo.png: a GIF picture; folio-pack reads PNG, JPEG and WebP"},
         {"text", Bytes{'h', 'e', 'l', 'l', 'o'},

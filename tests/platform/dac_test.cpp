@@ -70,46 +70,52 @@ TEST_F(DacTest, EveryDataWriteBumpsTheDisplayGeneration) {
     pc::outPort(0x3C9, 1);
     pc::outPort(0x3C9, 2);
     EXPECT_EQ(machine().displayGeneration(), before + 2);
-    const uint8_t entry[3] = {4, 5, 6};
-    pc::outPortBlock(0x3C9, entry, 3);
+    const pc::PortWrite entry[] = {{0x3C8, 1}, {0x3C9, 4}, {0x3C9, 5}, {0x3C9, 6}};
+    pc::outPorts(entry, 4);
     EXPECT_GT(machine().displayGeneration(), before + 2);
 }
 
-// A block of data bytes is that many single writes: the same colours and the
-// same trace lines, from any place in an entry, across the wrap from 255 to
-// 0, and the next write lands where the block left the index.
-TEST_F(DacTest, ABlockIsThatManySingleWrites) {
+// A run of writes is that many single writes: the same colours and the same
+// trace lines, for index and data writes mixed, from any place in an entry,
+// across the wrap from 255 to 0, past the grouping of one port's writes, and
+// the next write lands where the run left the index.
+TEST_F(DacTest, ARunOfWritesIsThatManySingleWrites) {
     struct Case {
         uint8_t index;
-        int singlesFirst;  // data bytes written one by one before the block
-        uint32_t count;
+        int singlesFirst;  // data bytes written one by one before the run
+        uint32_t dataCount;
+        uint32_t indexEvery;  // an index write before every n-th data byte, 0 for none
     };
-    const Case cases[] = {{0, 0, 768}, {250, 0, 768}, {3, 1, 5}, {255, 2, 4}, {9, 0, 1}, {7, 1, 0}};
+    const Case cases[] = {{0, 0, 768, 3}, {250, 0, 768, 0}, {3, 1, 5, 0},   {255, 2, 4, 0},
+                          {9, 0, 1, 1},   {7, 1, 0, 0},     {0, 0, 200, 0}, {17, 2, 10, 4}};
     for (const Case& c : cases) {
-        std::vector<uint8_t> bytes(c.count);
-        for (uint32_t n = 0; n < c.count; ++n) {
-            bytes[n] = static_cast<uint8_t>((n * 37 + c.index) ^ 0xC0);  // high bits dropped
+        std::vector<pc::PortWrite> writes;
+        for (uint32_t n = 0; n < c.dataCount; ++n) {
+            if (c.indexEvery != 0 && n % c.indexEvery == 0) {
+                writes.push_back({0x3C8, static_cast<uint8_t>(c.index + n / c.indexEvery)});
+            }
+            writes.push_back({0x3C9, static_cast<uint8_t>((n * 37 + c.index) ^ 0xC0)});
         }
-        const auto run = [&](bool asBlock) {
+        const auto run = [&](bool asRun) {
             machine_.reset();
             boot();
             pc::outPort(0x3C8, c.index);
             for (int k = 0; k < c.singlesFirst; ++k) {
                 pc::outPort(0x3C9, static_cast<uint8_t>(40 + k));
             }
-            if (asBlock) {
-                pc::outPortBlock(0x3C9, bytes.data(), c.count);
+            if (asRun) {
+                pc::outPorts(writes.data(), static_cast<uint32_t>(writes.size()));
             } else {
-                for (uint8_t b : bytes) {
-                    pc::outPort(0x3C9, b);
+                for (const pc::PortWrite& w : writes) {
+                    pc::outPort(w.port, w.value);
                 }
             }
             pc::outPort(0x3C9, 0x15);
             return std::pair{dacOf(machine()), machine().traceLines()};
         };
         const auto singles = run(false);
-        EXPECT_EQ(run(true), singles) << "index " << int{c.index} << ", count " << c.count;
-        EXPECT_EQ(singles.second.size(), 2 + c.singlesFirst + c.count);
+        EXPECT_EQ(run(true), singles) << "index " << int{c.index} << ", count " << c.dataCount;
+        EXPECT_EQ(singles.second.size(), 2 + c.singlesFirst + writes.size());
     }
 }
 

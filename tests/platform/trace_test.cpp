@@ -117,6 +117,7 @@ TEST_F(TraceTest, DosLines) {
     pc::dos::read(handle, buffer, 0x300);
     pc::dos::closeFile(handle);
     pc::dos::openFile("missing");
+    pc::dos::openFile("two\nlines \x1b[2J");
     pc::dos::writeText("\nProgram is corrupted. \n");
     pc::dos::writeText("tab\there \"quoted\" \\ \x01");
     pc::dos::writeText("0123456789012345678901234567890123456789012345678901234567890123456789");
@@ -138,6 +139,7 @@ TEST_F(TraceTest, DosLines) {
         "DOS 3F 0005 00000300 -> 00000010",
         "DOS 3E 0005",
         "DOS 3D missing -> FAIL",
+        "DOS 3D two\\nlines \\x1B[2J -> FAIL",
         "DOS 40 \"\\nProgram is corrupted. \\n\"",
         "DOS 40 \"tab\\there \\\"quoted\\\" \\\\ \\x01\"",
         "DOS 40 \"012345678901234567890123456789012345678901234567...\"",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "composition_fixture.h"
@@ -81,6 +82,7 @@ class ButtonTest : public CompositionTest {
         std::memset(buttonPieces.pieces[1], 2, BUTTON_PIECE_SIZE);  // right end: table 2
         std::memset(buttonPieces.pieces[2], 3, BUTTON_PIECE_SIZE);  // middle: table 3
         std::memset(font->glyphs, 0xFF, sizeof font->glyphs);
+        buildGlyphMasks();
     }
 
     // A button as its parts should lie, in the order they are drawn.
@@ -204,6 +206,92 @@ TEST_F(ButtonTest, ButtonPiecesOfEveryValueShadeOnlyThroughTablesOneToThree) {
         shadeRect(*expected, 8 * ((h.x1 >> 3) + 1), 16 * (h.y1 >> 4), 8 * h.labelLength, 0);
     }
     expectFrame(*expected);
+}
+
+// A button drawn the plain way, a pixel at a time: every piece pixel through
+// the table its value names, then every set bit of the label through table 0;
+// pixels off the frame and label cells off the grid left out.
+void paintButtonPlainly(FrameBuffer& expected, const Hotspot& h) {
+    const auto inFrame = [](int32_t x, int32_t y) {
+        return x >= 0 && x < 640 && y >= 0 && y < 480;
+    };
+    const int32_t n = h.labelLength;
+    for (int32_t j = 0; j < n + 2; ++j) {
+        const int32_t piece = j == 0 ? 0 : j == n + 1 ? 1 : 2;
+        for (int32_t i = 0; i < BUTTON_PIECE_SIZE; ++i) {
+            const int32_t x = h.x1 + 8 * j + i % 8, y = h.y1 + i / 8;
+            const uint8_t v = buttonPieces.pieces[piece][i];
+            if (inFrame(x, y) && v >= 1 && v <= 3) {
+                uint8_t& pixel = expected.pixels[y * 640 + x];
+                pixel = shadeOf(v, pixel);
+            }
+        }
+    }
+    const int32_t column = (h.x1 >> 3) + 1, row = h.y1 >> 4;
+    for (int32_t j = 0; j < n; ++j) {
+        if (column + j < 0 || column + j >= 80 || row < 0 || row >= 30) {
+            continue;
+        }
+        for (int32_t r = 0; r < 16; ++r) {
+            for (int32_t k = 0; k < 8; ++k) {
+                if ((font->glyphs[h.label[j]][r] >> (7 - k)) & 1) {
+                    uint8_t& pixel = expected.pixels[(row * 16 + r) * 640 + (column + j) * 8 + k];
+                    pixel = shadeOf(0, pixel);
+                }
+            }
+        }
+    }
+}
+
+// Buttons at every placement against the cell grid (eight columns by sixteen
+// rows of offsets), overlapping, and across every edge, over pieces of every
+// value and a font of uneven glyphs, against the plain drawing.
+TEST_F(CompositionTest, ButtonsMatchThePlainDrawingAtEveryPlacement) {
+    std::mt19937 random(23);
+    for (int32_t p = 0; p < BUTTON_PIECE_COUNT; ++p) {
+        for (int32_t i = 0; i < BUTTON_PIECE_SIZE; ++i) {
+            const uint32_t pick = random() % 8;
+            buttonPieces.pieces[p][i] = static_cast<uint8_t>(pick < 6 ? pick : 200 + pick);
+        }
+    }
+    Font uneven;
+    for (auto& glyph : uneven.glyphs) {
+        for (auto& row : glyph) {
+            row = random() % 3 == 0 ? 0 : static_cast<uint8_t>(random());
+        }
+    }
+    std::vector<std::vector<Hotspot>> pages;
+    for (int16_t dy = 0; dy < 16; ++dy) {
+        for (int16_t dx = 0; dx < 8; ++dx) {
+            pages.push_back(
+                {button(static_cast<int16_t>(200 + dx), static_cast<int16_t>(160 + dy), 6),
+                 button(static_cast<int16_t>(236 - dx), static_cast<int16_t>(170 - dy), 3)});
+        }
+    }
+    const int16_t edges[][3] = {{-3, -5, 4},  {-17, 470, 7}, {630, -9, 2}, {633, 471, 0},
+                                {-9, 100, 1}, {600, 465, 9}, {3, 479, 79}, {-700, 0, 79}};
+    for (const auto& [x1, y1, n] : edges) {
+        pages.push_back({button(x1, y1, static_cast<uint8_t>(n))});
+    }
+    for (const std::vector<Hotspot>& page : pages) {
+        SetUp();
+        *font = uneven;
+        buildGlyphMasks();
+        std::vector<Hotspot> buttons = page;
+        for (Hotspot& h : buttons) {
+            for (uint8_t& g : h.label) {
+                g = static_cast<uint8_t>(random());
+            }
+        }
+        auto expected = snapshot();
+        setHotspots(buttons);
+        drawButtons();
+        for (const Hotspot& h : buttons) {
+            paintButtonPlainly(*expected, h);
+        }
+        SCOPED_TRACE(testing::Message() << "first button at " << page[0].x1 << ", " << page[0].y1);
+        expectFrame(*expected);
+    }
 }
 
 }  // namespace

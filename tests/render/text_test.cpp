@@ -44,6 +44,7 @@ class GlyphTest : public CompositionTest {
                 font->glyphs[g][r] = static_cast<uint8_t>(g * 16 + r);
             }
         }
+        buildGlyphMasks();
     }
 };
 
@@ -133,6 +134,7 @@ class PageTextTest : public CompositionTest {
             font->glyphs[g][0] = 0x80;
             font->glyphs[g][1] = static_cast<uint8_t>(g);
         }
+        buildGlyphMasks();
     }
 
     void setText(const std::string& text) {

@@ -131,4 +131,34 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
     }
 }
 
+// What folio is asked to write on a standard stream must arrive there: help
+// or the version on a full or closed standard output, a trace on a closed
+// standard error, each fails with status 1.
+TEST(CommandLine, AStandardStreamThatCannotBeWrittenFailsTheRun) {
+    test_support::ScratchFolder workScratch("closed-streams");
+    std::string work = workScratch.string();
+    test_books::writeBook(work, test_books::twoPageBook());
+    const struct {
+        const char* redirection;
+        std::vector<std::string> args;
+        const char* says;  // on standard error; nullptr when it is closed
+    } cases[] = {
+        {">/dev/full", {"--version"}, "folio: cannot write standard output: No space left"},
+        {">&-", {"--version"}, "folio: cannot write standard output: Bad file descriptor"},
+        {">&-", {"--help"}, "folio: cannot write standard output: Bad file descriptor"},
+        {"2>&-", {"--headless", "--clock", "virtual", "--trace", "-", work}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.redirection) + " " + c.args[0]);
+        std::vector<std::string> args = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection,
+                                         FOLIO_EXECUTABLE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        folio_process::Result result = folio_process::run(args, work, "/bin/sh");
+        EXPECT_EQ(result.status, 1) << result.err;
+        if (c.says != nullptr) {
+            EXPECT_EQ(result.err.rfind(c.says, 0), 0u) << result.err;
+        }
+    }
+}
+
 }  // namespace

@@ -1,9 +1,15 @@
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT end a running viewer through its own
-// shutdown, and the status says which signal it was.
+// Every signal that would end the process from outside ends a running viewer
+// through its own shutdown, and the status says which signal it was; so does
+// one at any moment of start-up.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <random>
+#include <thread>
 
 #include "folio_process.h"
 #include "test_books.h"
@@ -37,9 +43,74 @@ TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
         << joined(rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2,
+                                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR,
+                                           SIGRTMIN, SIGRTMIN + 5, SIGRTMAX),
                          [](const auto& signalInfo) {
-                             return std::string(sigabbrev_np(signalInfo.param));
+                             const char* name = sigabbrev_np(signalInfo.param);
+                             return name != nullptr
+                                        ? std::string(name)
+                                        : "RTMIN_" + std::to_string(signalInfo.param - SIGRTMIN);
                          });
+
+// A thousand runs, each sent SIGTERM at a random moment of its first
+// milliseconds, a few at a time: each ends with 143, however early. (Before
+// folio's own code runs, the default action ends it by the signal, which a
+// shell shows as the same 143.)
+TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
+    constexpr int RUNS = 1000;
+    constexpr int AT_ONCE = 8;
+    test_support::ScratchFolder workScratch("signal-at-start-up");
+    std::string work = workScratch.string();
+    test_books::writeBook(work, test_books::twoPageBook());
+    for (int i = 0; i < AT_ONCE; ++i) {
+        std::filesystem::create_directory(work + "/" + std::to_string(i));
+    }
+    // The moments span start-up as this build and machine take it (a
+    // sanitizer build starts many times slower): up to the main loop's
+    // first keyboard-status call, as a run here shows it (somewhat later:
+    // the trace is looked at every few milliseconds).
+    const auto before = std::chrono::steady_clock::now();
+    {
+        folio_process::Child child({"--headless", "--trace", work + "/trace", work}, work);
+        ASSERT_TRUE(folio_process::waitForLine(work + "/trace", "DOS 0B"));
+    }
+    const auto startUp = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - before);
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> moment(0, static_cast<int>(startUp.count()));
+    int byDefaultAction = 0;
+    for (int run = 0; run < RUNS; run += AT_ONCE) {
+        // Each signalled at its own moment after its own start.
+        std::vector<std::unique_ptr<folio_process::Child>> children;
+        std::vector<std::pair<std::chrono::steady_clock::time_point, int>> moments;
+        std::vector<int> delays;
+        for (int i = 0; i < AT_ONCE; ++i) {
+            children.push_back(std::make_unique<folio_process::Child>(
+                std::vector<std::string>{"--headless", work}, work + "/" + std::to_string(i)));
+            delays.push_back(moment(random));
+            moments.emplace_back(
+                std::chrono::steady_clock::now() + std::chrono::microseconds(delays.back()), i);
+        }
+        std::sort(moments.begin(), moments.end());
+        for (const auto& [when, i] : moments) {
+            std::this_thread::sleep_until(when);
+            children[static_cast<size_t>(i)]->signal(SIGTERM);
+        }
+        for (int i = 0; i < AT_ONCE; ++i) {
+            folio_process::Result result = children[i]->wait(10);
+            if (result.signal == SIGTERM) {
+                ++byDefaultAction;
+                continue;
+            }
+            ASSERT_EQ(result.status, 128 + SIGTERM)
+                << "run " << run + i << ", signalled after " << delays[i] << " us: " << result.err
+                << (result.signal != 0 ? sigabbrev_np(result.signal) : "");
+            EXPECT_EQ(result.err, "");
+        }
+    }
+    EXPECT_LT(byDefaultAction, RUNS / 2) << "the signals came too early to test folio";
+}
 
 }  // namespace

@@ -75,6 +75,8 @@ Result Child::wait(int timeoutSeconds) {
     pid_ = -1;
     if (done > 0 && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
     }
     result.out = readFile(outPath_);
     result.err = readFile(errPath_);

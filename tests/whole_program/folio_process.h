@@ -11,6 +11,7 @@ namespace folio_process {
 
 struct Result {
     int status = -1;  // the exit status; -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it instead
     std::string out;
     std::string err;
 };

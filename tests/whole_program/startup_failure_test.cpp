@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "content/layout.h"
 #include "folio_process.h"
@@ -160,5 +163,45 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
                          [](const auto& pathInfo) { return std::string(pathInfo.param.name); });
+
+// Too little address space for the machine's threads or the viewer's memory,
+// no timer for the tick: a start-up failure with the reason, never a crash
+// or a run that hangs. (The sanitizers need more address space than any of
+// these limits allow.)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(StartupFailureOfResources, TooLittleOfTheSystemIsAStartUpFailureWithItsReason) {
+    test_support::ScratchFolder workScratch("failure-resources");
+    std::string work = workScratch.string();
+    test_books::writeBook(work, test_books::twoPageBook());
+    const std::string script = work + "/empty.script";
+    std::ofstream{script};
+    const std::vector<std::string> virtualRun = {"--headless", "--clock", "virtual",
+                                                 "--script",   script,    work};
+    const std::vector<std::string> realRun = {"--headless", work};
+    const struct {
+        const char* limit;
+        const std::vector<std::string>& args;
+        const char* cause;
+    } cases[] = {
+        {"ulimit -v 10000", virtualRun, ""},
+        {"ulimit -v 16000", virtualRun, ""},
+        {"ulimit -v 20000", virtualRun, ""},
+        {"ulimit -i 0", realRun, "no timer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        std::vector<std::string> args = {"-c", std::string(c.limit) + " && exec \"$0\" \"$@\"",
+                                         FOLIO_EXECUTABLE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // bash's ulimit, which sets the limit on pending signals too.
+        folio_process::Result result = folio_process::run(args, work, "/bin/bash");
+        EXPECT_EQ(result.signal, 0) << sigabbrev_np(result.signal);
+        EXPECT_EQ(result.status, 255) << result.err;
+        EXPECT_TRUE(result.err.starts_with("folio: ")) << result.err;
+        EXPECT_NE(result.err.find(c.cause), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+}
+#endif
 
 }  // namespace

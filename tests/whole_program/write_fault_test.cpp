@@ -79,8 +79,10 @@ TEST_F(WriteFault, AFullTraceFileEndsTheRunWithStatus1) {
     int status = runPrepared(
         {"--headless", "--trace", trace, work_},
         [&] {
+            // SIGXFSZ as it comes: folio takes a write past the limit as the
+            // write error it is, not as the end of the process.
             redirect(STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-            signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+            signal(SIGXFSZ, SIG_DFL);
         },
         [&](pid_t pid) {
             // Once the viewer runs, its file system is full: the next few

@@ -221,6 +221,8 @@ TEST_F(WindowTest, PrintScreenSavesTheScreenAndTheViewerGoesOn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(saved.size(), 2u);
+    // The title says where the last one went: no terminal need be watched.
+    EXPECT_TRUE(x_session::findWindow("screenshot " + shots + "/folio-", 10));
     png::Image snapshot = png::read(work_ + "/snapshot.png");
     for (const auto& path : saved) {
         EXPECT_EQ(path.filename().string().rfind("folio-", 0), 0u) << path;

@@ -6,6 +6,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -92,7 +93,11 @@ std::vector<uint8_t> readFile(const std::string& path, size_t maxBytes, const st
         throw tooLarge();
     }
     std::vector<uint8_t> bytes;
+    // A regular file in one read of its size and one that finds the end: no
+    // growing and copying of megabytes of pictures.
     size_t chunk = 65536;
+    if (S_ISREG(status.st_mode))
+        chunk = std::max(chunk, static_cast<size_t>(status.st_size) + 1);
     for (;;) {
         size_t have = bytes.size();
         if (have > maxBytes)

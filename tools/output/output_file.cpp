@@ -2,167 +2,196 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <random>
+
+#include "tools/output/output_place.h"
 
 namespace output {
 namespace {
 
-// A temporary name of ours is ".NAME.folio-" and six characters; one older
-// than this was left by a run that was killed between link and rename.
-constexpr const char TEMPORARY_MARK[] = ".folio-";
-constexpr size_t TEMPORARY_SUFFIX = 6;
+// A temporary of ours is named ".folio-" and eight characters, whatever the
+// target's name, so that a target of the longest name a folder allows still
+// has room for one. Its writer holds a lock on it from before it has a name
+// until after the rename, so one that nobody holds was left by a run killed
+// between link and rename, and the next write removes it. Earlier versions
+// named theirs ".NAME.folio-" and six characters and took no lock: theirs go
+// once older than STALE_SECONDS.
+constexpr std::string_view TEMPORARY_PREFIX = ".folio-";
+constexpr size_t TEMPORARY_SUFFIX = 8;
+constexpr size_t OLD_TEMPORARY_SUFFIX = 6;
 constexpr time_t STALE_SECONDS = 10 * 60;
+
+// Attempts at a file in place while what is there keeps changing.
+constexpr int OPEN_ATTEMPTS = 8;
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
 
-const char* kindName(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISFIFO(mode))
-        return "a pipe";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
+bool isTemporaryName(std::string_view name) {
+    return name.size() == TEMPORARY_PREFIX.size() + TEMPORARY_SUFFIX &&
+           name.starts_with(TEMPORARY_PREFIX);
 }
 
-std::string folderOf(const std::string& path) {
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? "." : folder;
+bool isOldTemporaryName(std::string_view name) {
+    const size_t old = TEMPORARY_PREFIX.size() + OLD_TEMPORARY_SUFFIX;
+    return name.size() > old + 1 && name.front() == '.' &&
+           name.substr(name.size() - old, TEMPORARY_PREFIX.size()) == TEMPORARY_PREFIX;
 }
 
-std::string temporaryPrefix(const std::string& target) {
-    std::string prefix(1, '.');
-    prefix.append(std::filesystem::path(target).filename().string());
-    prefix.append(TEMPORARY_MARK);
-    return prefix;
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
+// Whether no live writer holds the temporary: its lock can be had.
+bool abandoned(int folder, const char* name, const struct stat& status) {
+    Descriptor fd(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    return fd.get() >= 0 && fstat(fd.get(), &opened) == 0 && sameFile(opened, status) &&
+           flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+void removeStaleTemporaries(int folder) {
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return;
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return;
+    }
     const time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(dir)) {
-        std::string_view name = entry->d_name;
-        if (name.size() != prefix.size() + TEMPORARY_SUFFIX || !name.starts_with(prefix))
+        const bool ours = isTemporaryName(entry->d_name);
+        if (!ours && !isOldTemporaryName(entry->d_name))
+            continue;
+        struct stat status {};
+        if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
             continue;
         // The change time, which no one can set back: a stamped book's
         // modification time says nothing about its age.
-        struct stat status {};
-        if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(status.st_mode) && now - status.st_ctime > STALE_SECONDS) {
+        if ((ours && abandoned(dirfd(dir), entry->d_name, status)) ||
+            now - status.st_ctime > STALE_SECONDS) {
             unlinkat(dirfd(dir), entry->d_name, 0);
         }
     }
     closedir(dir);
 }
 
-std::string randomSuffix() {
+std::string temporaryName() {
     static constexpr char LETTERS[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof LETTERS - 2);
-    std::string suffix(TEMPORARY_SUFFIX, 'x');
-    for (char& c : suffix)
-        c = LETTERS[pick(generator)];
-    return suffix;
+    std::string name(TEMPORARY_PREFIX);
+    for (size_t i = 0; i < TEMPORARY_SUFFIX; ++i)
+        name.push_back(LETTERS[pick(generator)]);
+    return name;
 }
 
-// The file being written and, once it has one, its temporary name.
+// The file being written in the place's folder and, once it has one, its
+// temporary name there.
 class Temporary {
   public:
-    Temporary(const std::string& folder, const std::string& prefix) : folder_(folder) {
+    explicit Temporary(const Place& place) : place_(place) {
         // Unnamed until complete, so that a killed run leaves nothing behind.
-        fd_ = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
+        fd_ = Descriptor(openat(place.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        if (fd_.get() >= 0) {
+            hold();
             return;
+        }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            throw Error(systemError("cannot create a file in", folder));
+            throw Error(systemError("cannot create a file beside", place.path()));
         // A file system without unnamed files: a name from the start.
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            name_ = folder + "/" + prefix + randomSuffix();
-            fd_ = open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-            if (fd_ < 0 && errno != EEXIST)
+        for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
+            name_ = temporaryName();
+            fd_ = Descriptor(openat(place.folder(), name_.c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            if (fd_.get() < 0 && errno != EEXIST)
                 break;
         }
-        if (fd_ < 0) {
+        if (fd_.get() < 0) {
             name_.clear();
-            throw Error(systemError("cannot create a file in", folder));
+            throw Error(systemError("cannot create a file beside", place.path()));
         }
+        hold();
     }
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
     ~Temporary() {
-        if (fd_ >= 0)
-            close(fd_);
         if (!name_.empty())
-            unlink(name_.c_str());
+            unlinkat(place_.folder(), name_.c_str(), 0);
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
-    // Gives the unnamed file a temporary name in its folder.
-    void name(const std::string& prefix, const std::string& target) {
+    // Gives the unnamed file a temporary name in the folder.
+    void name() {
         if (!name_.empty())
             return;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = folder_ + "/" + prefix + randomSuffix();
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            std::string candidate = temporaryName();
+            if (linkat(AT_FDCWD, self.c_str(), place_.folder(), candidate.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0) {
                 name_ = candidate;
                 return;
             }
             if (errno != EEXIST)
                 break;
         }
-        throw Error(systemError("cannot write", target));
+        throw Error(systemError("cannot write", place_.path()));
     }
 
-    void closeFile(const std::string& target) {
-        int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0)
-            throw Error(systemError("cannot write", target));
+    void closeFile() {
+        if (close(fd_.release()) != 0)
+            throw Error(systemError("cannot write", place_.path()));
     }
 
-    void renameOver(const std::string& target) {
-        if (rename(name_.c_str(), target.c_str()) != 0)
-            throw Error(systemError("cannot replace", target));
+    void renameOver() {
+        if (renameat(place_.folder(), name_.c_str(), place_.folder(), place_.name().c_str()) != 0)
+            throw Error(systemError("cannot replace", place_.path()));
         name_.clear();
     }
 
   private:
-    std::string folder_;
+    // The lock that tells a later write this file is being written. It is
+    // held through a descriptor of its own, which stays open when the file's
+    // is closed before the rename.
+    void hold() {
+        lock_ = Descriptor(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (lock_.get() < 0 || flock(lock_.get(), LOCK_EX | LOCK_NB) != 0)
+            throw Error(systemError("cannot create a file beside", place_.path()));
+    }
+
+    const Place& place_;
     std::string name_;
-    int fd_ = -1;
+    Descriptor fd_;
+    Descriptor lock_;
 };
 
-void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& target) {
+void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
     size_t written = 0;
     while (written < bytes.size()) {
         ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw Error(systemError("cannot write", target));
+            throw Error(systemError("cannot write", path));
         }
         written += static_cast<size_t>(n);
     }
 }
 
-void syncFolder(const std::string& folder) {
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void syncFolder(int folder) {
+    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);  // the new name durable too; a failure here loses nothing
         close(fd);
@@ -172,69 +201,60 @@ void syncFolder(const std::string& folder) {
 }  // namespace
 
 std::string checkTarget(const std::string& path, const std::vector<std::string>& inputs) {
-    if (path.empty())
-        throw Error("no output file named");
-    struct stat link {};
-    if (lstat(path.c_str(), &link) != 0) {
-        if (errno != ENOENT)
-            throw Error(systemError("cannot write", path));
-        std::string folder = folderOf(path);
-        struct stat status {};
-        if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            throw Error("cannot write " + path + ": the folder " + folder + " does not exist");
-        return path;
-    }
-    std::string target = path;
-    if (S_ISLNK(link.st_mode)) {
-        std::error_code error;
-        std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-        struct stat status {};
-        if (error || lstat(resolved.c_str(), &status) != 0 || S_ISLNK(status.st_mode)) {
-            throw Error("cannot write " + path + ": a link to " +
-                        (error ? std::string("a file that cannot be reached")
-                               : resolved.string() + ", which does not exist"));
-        }
-        target = resolved.string();
-        link = status;
-    }
-    if (!S_ISREG(link.st_mode)) {
-        throw Error("cannot write " + path + ": it is " + kindName(link.st_mode) +
-                    ", not a regular file; nothing was written");
-    }
-    for (const std::string& input : inputs) {
-        struct stat status {};
-        if (stat(input.c_str(), &status) == 0 && status.st_dev == link.st_dev &&
-            status.st_ino == link.st_ino) {
-            throw Error("cannot write " + path + ": it is " +
-                        (input == path ? std::string("an input") : "the input " + input) +
-                        " of this command; nothing was written");
-        }
-    }
-    return target;
+    Place place = Place::find(path);
+    refuseUnfit(place, place.found(), Inputs(inputs));
+    return place.target();
 }
 
 void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Options& options) {
-    const std::string target = checkTarget(path, options.inputs);
-    const std::string folder = folderOf(target);
-    const std::string prefix = temporaryPrefix(target);
-    removeStaleTemporaries(folder, prefix);
+    const Inputs inputs(options.inputs);
+    const Place place = Place::find(path);
+    refuseUnfit(place, place.found(), inputs);
+    removeStaleTemporaries(place.folder());
 
-    Temporary file(folder, prefix);
-    struct stat existing {};
-    if (stat(target.c_str(), &existing) == 0 && fchmod(file.fd(), existing.st_mode & 07777) != 0)
-        throw Error(systemError("cannot set the permissions of", target));
-    writeAll(file.fd(), bytes, target);
+    Temporary file(place);
+    if (place.found() && fchmod(file.fd(), place.found()->st_mode & 07777) != 0)
+        throw Error(systemError("cannot set the permissions of", path));
+    writeAll(file.fd(), bytes, path);
     if (options.durable && fsync(file.fd()) != 0)
-        throw Error(systemError("cannot write", target));
+        throw Error(systemError("cannot write", path));
     if (options.times != nullptr && futimens(file.fd(), options.times) != 0)
-        throw Error(systemError("cannot set the time of", target));
-    file.name(prefix, target);
-    file.closeFile(target);
-    // Checked again at the last moment: the place may have changed meanwhile.
-    checkTarget(target, options.inputs);
-    file.renameOver(target);
+        throw Error(systemError("cannot set the time of", path));
+    file.name();
+    file.closeFile();
+    // The folder is the one checked, but its entry may have changed meanwhile:
+    // renaming replaces whatever the name holds now, so that is checked again.
+    refuseUnfit(place, place.look(), inputs);
+    file.renameOver();
     if (options.durable)
-        syncFolder(folder);
+        syncFolder(place.folder());
+}
+
+int openInPlace(const std::string& path, const std::vector<std::string>& inputs) {
+    const Inputs known(inputs);
+    for (int attempt = 0; attempt < OPEN_ATTEMPTS; ++attempt) {
+        const Place place = Place::find(path);
+        refuseUnfit(place, place.found(), known);
+        // Not following a link, not waiting for a pipe's reader, not
+        // emptying anything yet: what was opened is checked first.
+        Descriptor fd(openat(place.folder(), place.name().c_str(),
+                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
+                             0666));
+        if (fd.get() < 0) {
+            if (errno == ELOOP || errno == ENXIO)
+                continue;  // became a link or a pipe since it was found
+            throw Error(systemError("cannot write", path));
+        }
+        struct stat opened {};
+        if (fstat(fd.get(), &opened) != 0)
+            throw Error(systemError("cannot write", path));
+        refuseUnfit(place, opened, known);
+        if (ftruncate(fd.get(), 0) != 0 || fcntl(fd.get(), F_SETFL, 0) != 0)
+            throw Error(systemError("cannot write", path));
+        return fd.release();
+    }
+    throw Error("cannot write " + path + ": it kept changing while it was opened; nothing " +
+                "was written");
 }
 
 }  // namespace output

@@ -2,23 +2,20 @@
 // replaced: an output is a regular file or a new name in an existing folder,
 // never a device, folder, pipe or socket, and never one of the run's own
 // inputs. A symbolic link is followed: the file it names is replaced and the
-// link stays.
+// link stays. The path is followed once (output_place.h): a link swapped
+// while the command runs cannot turn the write towards an input.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace output {
+#include "tools/output/output_error.h"
 
-// Says what is wrong with the output, naming it.
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+namespace output {
 
 struct Options {
     // Files the run reads: the output may be none of them.
@@ -43,5 +40,11 @@ std::string checkTarget(const std::string& path, const std::vector<std::string>&
 // was at path as it was. Throws Error.
 void writeFile(const std::string& path, std::span<const uint8_t> bytes,
                const Options& options = {});
+
+// A file written as the run goes (a trace): opened in place for writing and
+// emptied, once what was opened is known to be a regular file and none of the
+// inputs, also through a hard link. A new one gets 0666 less the umask. The
+// descriptor is the caller's to close. Throws Error.
+int openInPlace(const std::string& path, const std::vector<std::string>& inputs);
 
 }  // namespace output

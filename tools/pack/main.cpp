@@ -1,4 +1,5 @@
 // folio-pack: makes, checks and draws books.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -6,6 +7,7 @@
 
 #include "tools/cli/command_line.h"
 #include "tools/cli/nearest_name.h"
+#include "tools/output/standard_streams.h"
 #include "tools/pack/commands.h"
 
 namespace {
@@ -25,9 +27,11 @@ std::string usage() {
            cli::table(statuses);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command the arguments name; its exit status.
+int runPack(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, the error it is: the
+    // command says so and the old file stays.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         std::fputs(usage().c_str(), stderr);
         return pack::USAGE_STATUS;
@@ -58,4 +62,10 @@ int main(int argc, char** argv) {
                      cli::didYouMean(word, names).c_str(), usage().c_str());
     }
     return pack::USAGE_STATUS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return output::finishStandardStreams("folio-pack", runPack(argc, argv));
 }

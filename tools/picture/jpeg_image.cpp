@@ -28,6 +28,11 @@ Image decodeJpeg(std::span<const uint8_t> bytes, const std::string& name, const 
     }
     if (width <= 0 || height <= 0)
         throw Error(name + ": not a JPEG picture that can be read: its header is missing");
+    if (colourSpace == TJCS_CMYK || colourSpace == TJCS_YCCK) {
+        throw Error(name +
+                    ": a CMYK JPEG (made for print), which has no one set of screen "
+                    "colours; save it in RGB");
+    }
     const Orientation orientation = orientationOf(bytes);
     const bool swapped = swapsSides(orientation);
     checkSize(name, static_cast<uint32_t>(swapped ? height : width),

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "tools/input/input_file.h"
@@ -34,26 +35,69 @@ File openForReading(const std::string& path) {
     }
 }
 
+// What an error of the PNG library means, in our words: its own ("Read
+// Error", "Invalid IHDR data") never reach the user.
+std::string whatIsWrong(std::string_view message) {
+    static constexpr struct {
+        std::string_view contains;
+        const char* says;
+    } MEANINGS[] = {
+        {"CRC", "a checksum does not match the part of the file it guards"},
+        {"Read Error", "the file ends before its picture does"},
+        {"ends early", "the file ends before its picture does"},
+        {"Not enough image data", "the file ends before its picture does"},
+        {"IHDR", "its header describes no picture a PNG can hold"},
+        {"PLTE", "its palette is missing or damaged"},
+        {"palette", "its palette is missing or damaged"},
+        {"tRNS", "its transparency is damaged"},
+        {"memory", "out of memory"},
+        {"IDAT", "its pixel data is damaged"},
+        {"chunk", "one of its parts is damaged"},
+    };
+    for (const auto& meaning : MEANINGS) {
+        if (message.find(meaning.contains) != std::string_view::npos) {
+            return meaning.says;
+        }
+    }
+    // The rest are the compressed pixels' own faults (a bad filter type, a
+    // distance too far back, ...).
+    return "its pixel data is damaged";
+}
+
 [[noreturn]] void onError(png_structp ptr, png_const_charp message) {
     auto* path = static_cast<const std::string*>(png_get_error_ptr(ptr));
-    throw Error(*path + ": " + message);
+    throw Error(*path + ": damaged PNG data: " + whatIsWrong(message));
+}
+
+void readFromFile(png_structp ptr, png_bytep out, png_size_t length) {
+    auto* file = static_cast<std::FILE*>(png_get_io_ptr(ptr));
+    if (std::fread(out, 1, length, file) != length) {
+        if (std::ferror(file)) {
+            auto* path = static_cast<const std::string*>(png_get_error_ptr(ptr));
+            throw Error(*path + ": " + std::strerror(errno));
+        }
+        png_error(ptr, "ends early");
+    }
 }
 
 void onWarning(png_structp, png_const_charp) {}
 
-// The rest of the image, rows of stride bytes from pixels on.
-void readRows(png_structp ptr, uint8_t* pixels, size_t stride, uint32_t height) {
-    std::vector<png_bytep> rows(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        rows[y] = pixels + static_cast<size_t>(y) * stride;
+// The rest of the image, rows of stride bytes from pixels on, a row at a
+// time in each pass (no table of a pointer per row: a picture 1 pixel wide
+// may have 2^26 rows). passes is what png_set_interlace_handling gave.
+void readRows(png_structp ptr, uint8_t* pixels, size_t stride, uint32_t height, int passes) {
+    for (int pass = 0; pass < passes; ++pass) {
+        for (uint32_t y = 0; y < height; ++y) {
+            png_read_row(ptr, pixels + static_cast<size_t>(y) * stride, nullptr);
+        }
     }
-    png_read_image(ptr, rows.data());
     png_read_end(ptr, nullptr);
 }
 
 // A palette image: its palette with alpha per entry, one index per pixel,
 // and the colours those give.
-void readIndexed(png_structp ptr, png_infop info, int bitDepth, Image& image) {
+void readIndexed(png_structp ptr, png_infop info, int bitDepth, const std::string& name,
+                 Image& image) {
     image.indexed = true;
     png_colorp entries = nullptr;
     int count = 0;
@@ -71,15 +115,21 @@ void readIndexed(png_structp ptr, png_infop info, int bitDepth, Image& image) {
     if (bitDepth < 8) {
         png_set_packing(ptr);
     }
+    const int passes = png_set_interlace_handling(ptr);
     png_read_update_info(ptr, info);
     image.indices.resize(static_cast<size_t>(image.width) * image.height);
-    readRows(ptr, image.indices.data(), image.width, image.height);
+    readRows(ptr, image.indices.data(), image.width, image.height, passes);
     image.rgba.resize(image.indices.size() * 4);
     for (size_t i = 0; i < image.indices.size(); ++i) {
         uint8_t index = image.indices[i];
-        std::array<uint8_t, 4> colour =
-            index < image.palette.size() ? image.palette[index] : std::array<uint8_t, 4>{};
-        std::memcpy(&image.rgba[i * 4], colour.data(), 4);
+        if (index >= image.palette.size()) {
+            // A PNG may not do this; what such a pixel shows is nowhere said.
+            throw Error(name + ": the pixel at (" + std::to_string(i % image.width) + ", " +
+                        std::to_string(i / image.width) + ") has colour " + std::to_string(index) +
+                        ", past the " + std::to_string(image.palette.size()) +
+                        " colours of its palette");
+        }
+        std::memcpy(&image.rgba[i * 4], image.palette[index].data(), 4);
     }
 }
 
@@ -98,9 +148,10 @@ void readAsRgba(png_structp ptr, png_infop info, int colourType, int bitDepth, I
         png_set_tRNS_to_alpha(ptr);
     }
     png_set_filler(ptr, 0xFF, PNG_FILLER_AFTER);
+    const int passes = png_set_interlace_handling(ptr);
     png_read_update_info(ptr, info);
     image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    readRows(ptr, image.rgba.data(), static_cast<size_t>(image.width) * 4, image.height);
+    readRows(ptr, image.rgba.data(), static_cast<size_t>(image.width) * 4, image.height, passes);
 }
 
 }  // namespace
@@ -115,7 +166,7 @@ struct MemorySource {
 void readFromMemory(png_structp ptr, png_bytep out, png_size_t length) {
     auto* source = static_cast<MemorySource*>(png_get_io_ptr(ptr));
     if (length > source->bytes.size() - source->at)
-        png_error(ptr, "the file ends early");
+        png_error(ptr, "ends early");
     std::memcpy(out, source->bytes.data() + source->at, length);
     source->at += length;
 }
@@ -140,7 +191,7 @@ Image decodeFrom(png_structp ptr, png_infop info, const std::string& name, const
     int bitDepth = png_get_bit_depth(ptr, info);
 
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        readIndexed(ptr, info, bitDepth, image);
+        readIndexed(ptr, info, bitDepth, name, image);
     } else {
         readAsRgba(ptr, info, colourType, bitDepth, image);
     }
@@ -156,6 +207,9 @@ struct ReadStruct {
         if (!ptr)
             throw Error(*name + ": out of memory");
         info = png_create_info_struct(ptr);
+        // Sizes are ours to limit (MAX_PIXELS, the caller's check), not the
+        // library's default million rows.
+        png_set_user_limits(ptr, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     }
     ~ReadStruct() { png_destroy_read_struct(&ptr, &info, nullptr); }
 };
@@ -169,7 +223,7 @@ Image read(const std::string& path, const SizeCheck& check) {
         throw Error(path + ": not a PNG file");
     }
     ReadStruct png(&path);
-    png_init_io(png.ptr, file.get());
+    png_set_read_fn(png.ptr, file.get(), readFromFile);
     return decodeFrom(png.ptr, png.info, path, check);
 }
 
@@ -192,7 +246,7 @@ struct Encoded {
 
 [[noreturn]] void onEncodeError(png_structp ptr, png_const_charp message) {
     auto* encoded = static_cast<Encoded*>(png_get_error_ptr(ptr));
-    throw Error(*encoded->name + ": " + message);
+    throw Error(*encoded->name + ": cannot make a PNG of it: " + whatIsWrong(message));
 }
 
 void appendBytes(png_structp ptr, png_bytep data, png_size_t length) {

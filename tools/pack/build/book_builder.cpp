@@ -42,6 +42,17 @@ std::string pageName(const ManifestPage& page) {
     return "page " + input::quoted(page.id.value, '\'');
 }
 
+// "the ids are 'cover', 'next'", in page order.
+std::string pageIdsOf(const Manifest& m) {
+    std::string ids = m.pages.size() == 1 ? "the one id is " : "the ids are ";
+    for (size_t k = 0; k < m.pages.size(); ++k) {
+        if (k > 0)
+            ids += ", ";
+        ids += input::quoted(m.pages[k].id.value, '\'');
+    }
+    return ids;
+}
+
 std::map<std::string, int> pageNumbers(const Manifest& m) {
     if (m.pages.empty()) {
         throw BuildError(m.path + ": the book has no pages (add [[page]] tables)");
@@ -151,7 +162,9 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
     book::HotspotEntry entry;
     auto target = numbers.find(h.to.value);
     if (target == numbers.end()) {
-        throw errorAt(m.path, h.to.line, "no page has the id " + input::quoted(h.to.value, '\''));
+        throw errorAt(
+            m.path, h.to.line,
+            "no page has the id " + input::quoted(h.to.value, '\'') + "; " + pageIdsOf(m));
     }
     entry.target = static_cast<int16_t>(target->second);
     std::array<int64_t, 4> rect{};
@@ -348,23 +361,24 @@ std::string makePicture(const Manifest& m, const ManifestPage& page, const Build
     const ConversionSettings settings{m.exact ? Fit::exact : page.fit.value_or(m.fit),
                                       page.background.value_or(m.background), options.dither,
                                       m.exact};
-    std::vector<uint8_t> file;
-    try {
-        file = input::readFile(path, picture::MAX_FILE_BYTES, "a picture");
-    } catch (const input::Error& e) {
-        throw errorAt(m.path, page.picture.line,
-                      std::string("cannot read the picture: ") + e.what());
-    }
     std::optional<ConvertedPicture> converted;
-    CacheKey key{};
     if (options.cache) {
-        key = PictureCache::keyFor(file, settings);
-        converted = options.cache->find(key);
+        if (std::optional<CacheKey> key = PictureCache::keyForFile(path, settings))
+            converted = options.cache->find(*key);
     }
     if (!converted) {
+        // Read again whole, and the key taken from what is decoded: the file
+        // may have changed since it was looked up.
+        std::vector<uint8_t> file;
+        try {
+            file = input::readFile(path, picture::MAX_FILE_BYTES, "a picture");
+        } catch (const input::Error& e) {
+            throw errorAt(m.path, page.picture.line,
+                          std::string("cannot read the picture: ") + e.what());
+        }
         converted = convertPicture(m, page, file, settings, memory);
         if (options.cache)
-            options.cache->keep(key, *converted);
+            options.cache->keep(PictureCache::keyFor(file, settings), *converted);
     }
     std::string note;
     if (converted->transparent) {

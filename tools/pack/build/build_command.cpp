@@ -1,12 +1,18 @@
 // folio-pack build and folio-pack stamp.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,16 +26,20 @@
 #include "tools/pack/build/file_watch.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/build/picture_cache.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
+#include "tools/pack/inspect/book_reader.h"
+#include "tools/pack/messages.h"
 
 namespace pack {
 namespace {
 
 constexpr int FAULT = FAULT_STATUS;
+constexpr int SIGNAL_STATUS_BASE = 128;
 
-int fault(const char* command, const std::string& what) {
-    std::fprintf(stderr, "folio-pack %s: %s\n", command, what.c_str());
+int fault(const std::exception& e) {
+    sayError(describe(e));
     return FAULT;
 }
 
@@ -79,7 +89,10 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
         inputs = manifest.inputs();
         std::string output = outputFor(request, manifest);
         // Before the pictures are read, so that a wrong -o costs no build.
-        output::checkTarget(output, inputs);
+        checkOutputPlace(output, inputs, "",
+                         request.outputPath ? ""
+                                            : "-o names another place for the book (a file, or a "
+                                              "folder to write \"data\" into)");
         BuildOptions options = request.options;
         size_t pageCount = manifest.pages.size();
         if (request.progress) {
@@ -99,13 +112,53 @@ std::vector<std::string> buildOnce(const BuildRequest& request, int* status) {
                     clockTime().c_str(), seconds);
         std::fflush(stdout);
         *status = 0;
-    } catch (const std::bad_alloc&) {
-        fault("build", "out of memory");
     } catch (const std::exception& e) {
-        fault("build", e.what());
+        fault(e);
     }
     return inputs;
 }
+
+}  // namespace
+
+namespace {
+
+// build --watch runs until a signal that would end the process: taken
+// between builds (blocked during one, which finishes or fails whole and
+// leaves no temporary), it ends the watch with 128 + its number.
+class EndingSignals {
+  public:
+    EndingSignals() {
+        sigemptyset(&set_);
+        for (int number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                           SIGPROF, SIGXCPU, SIGIO, SIGPWR}) {
+            sigaddset(&set_, number);
+        }
+        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
+        fd_ = signalfd(-1, &set_, SFD_CLOEXEC);
+        if (fd_ < 0) {
+            pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+            throw std::runtime_error(std::string("cannot take signals: ") + std::strerror(errno));
+        }
+    }
+    ~EndingSignals() {
+        close(fd_);
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    EndingSignals(const EndingSignals&) = delete;
+    EndingSignals& operator=(const EndingSignals&) = delete;
+
+    int fd() const { return fd_; }
+    // The signal that ended the watch.
+    int taken() const {
+        signalfd_siginfo info{};
+        return read(fd_, &info, sizeof info) == ssize_t(sizeof info) ? int(info.ssi_signo) : 0;
+    }
+
+  private:
+    sigset_t set_;
+    sigset_t previous_;
+    int fd_;
+};
 
 }  // namespace
 
@@ -165,16 +218,14 @@ int buildCommand(Arguments args) {
     const bool watch = words.has("watch");
     request.manifestPath = manifestIn(words.operands[0]);
     request.progress = !watch && isatty(STDOUT_FILENO) == 1;
-    request.options.warn = [](const std::string& warning) {
-        std::fprintf(stderr, "folio-pack build: warning: %s\n", warning.c_str());
-    };
+    request.options.warn = sayWarning;
     // Said once a session: a watch rebuilding the same picture says it again
     // on no save. What follows the note's manifest line names the picture.
     std::set<std::string> noted;
     request.options.note = [&](const std::string& note) {
         size_t line = note.find(':', request.manifestPath.size() + 1);
         if (noted.insert(note.substr(line == std::string::npos ? 0 : line)).second)
-            std::fprintf(stderr, "folio-pack build: note: %s\n", note.c_str());
+            sayNote(note);
     };
     PictureCache cache(PictureCache::userFolder());
     request.options.cache = &cache;
@@ -184,11 +235,12 @@ int buildCommand(Arguments args) {
         return status;
     }
     try {
-        watchFiles([&] { return buildOnce(request, &status); });
+        EndingSignals ending;
+        watchFiles([&] { return buildOnce(request, &status); }, ending.fd());
+        return SIGNAL_STATUS_BASE + ending.taken();
     } catch (const std::exception& e) {
-        return fault("build", e.what());
+        return fault(e);
     }
-    return status;
 }
 
 int stampCommand(Arguments args) {
@@ -196,11 +248,14 @@ int stampCommand(Arguments args) {
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
-    const std::string path = std::get<cli::Words>(read).operands[0];
+    std::string path = std::get<cli::Words>(read).operands[0];
+    path = bookFileIn(path);
     try {
+        // Only a book: a manifest or a picture stamped would seem to be one.
+        inspect::readBookFile(path);
         book::stamp(path);
-    } catch (const book::WriteError& e) {
-        return fault("stamp", e.what());
+    } catch (const std::runtime_error& e) {
+        return fault(e);
     }
     std::printf("stamped %s: last written %s, the time the viewer checks\n", path.c_str(),
                 book::timeAsDate(expectedDataTime).c_str());

@@ -12,6 +12,7 @@
 #include "tools/output/output_file.h"
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/messages.h"
 #include "tools/png/png_image.h"
 
 namespace pack {
@@ -169,9 +170,8 @@ int newCommand(Arguments args) {
     std::error_code error;
     bool existed = fs::exists(folder, error);
     if (existed && (!fs::is_directory(folder, error) || !fs::is_empty(folder, error))) {
-        std::fprintf(stderr, "folio-pack new: %s: %s; new writes only into a new or empty folder\n",
-                     folder.c_str(),
-                     fs::is_directory(folder, error) ? "not empty" : "not a folder");
+        sayError(folder + ": " + (fs::is_directory(folder, error) ? "not empty" : "not a folder") +
+                 "; new writes only into a new or empty folder");
         return 1;
     }
     try {
@@ -191,7 +191,7 @@ int newCommand(Arguments args) {
         } else {
             fs::remove_all(folder, error);
         }
-        std::fprintf(stderr, "folio-pack new: %s\n", e.what());
+        sayError(describe(e));
         return 1;
     }
     std::printf("started a book in %s: %s and 2 pictures; folio-pack build %s makes it\n",

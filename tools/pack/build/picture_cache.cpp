@@ -4,7 +4,10 @@
 #include <nettle/sha2.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +16,7 @@
 
 #include "tools/input/input_file.h"
 #include "tools/output/output_file.h"
+#include "tools/picture/picture_file.h"
 
 namespace pack {
 namespace {
@@ -145,6 +149,19 @@ void makeFolder(const std::string& folder) {
     ::mkdir(folder.c_str(), 0700);
 }
 
+// What every key starts from: the program, then the settings.
+Sha256 keyStart(const ConversionSettings& settings) {
+    const uint8_t shaping[] = {static_cast<uint8_t>(settings.fit),
+                               settings.background.red,
+                               settings.background.green,
+                               settings.background.blue,
+                               settings.dither ? uint8_t{1} : uint8_t{0},
+                               settings.exact ? uint8_t{1} : uint8_t{0}};
+    Sha256 sum;
+    sum.add(thisProgram()).add(shaping);
+    return sum;
+}
+
 }  // namespace
 
 std::string PictureCache::userFolder() {
@@ -162,13 +179,31 @@ PictureCache::PictureCache(std::string folder, uint64_t maxBytes)
     : folder_(std::move(folder)), maxBytes_(maxBytes) {}
 
 CacheKey PictureCache::keyFor(std::span<const uint8_t> file, const ConversionSettings& settings) {
-    const uint8_t shaping[] = {static_cast<uint8_t>(settings.fit),
-                               settings.background.red,
-                               settings.background.green,
-                               settings.background.blue,
-                               settings.dither ? uint8_t{1} : uint8_t{0},
-                               settings.exact ? uint8_t{1} : uint8_t{0}};
-    return Sha256().add(thisProgram()).add(shaping).add(file).digest();
+    return keyStart(settings).add(file).digest();
+}
+
+std::optional<CacheKey> PictureCache::keyForFile(const std::string& path,
+                                                 const ConversionSettings& settings) {
+    Sha256 sum = keyStart(settings);
+    try {
+        input::OpenFile file = input::openFile(path);
+        std::vector<uint8_t> piece(size_t{1} << 20);
+        // No further than a picture may be: the build refuses a larger file.
+        for (size_t total = 0; total <= picture::MAX_FILE_BYTES;) {
+            ssize_t got = ::read(file.fd(), piece.data(), piece.size());
+            if (got == 0)
+                return sum.digest();
+            if (got < 0 && errno != EINTR)
+                return std::nullopt;
+            if (got > 0) {
+                sum.add(std::span(piece.data(), static_cast<size_t>(got)));
+                total += static_cast<size_t>(got);
+            }
+        }
+        return std::nullopt;
+    } catch (const input::Error&) {
+        return std::nullopt;
+    }
 }
 
 std::string PictureCache::entryPath(const CacheKey& key) const {

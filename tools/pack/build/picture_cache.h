@@ -52,6 +52,11 @@ class PictureCache {
     // doing the conversion (the executable itself and its libraries), so that
     // another version of folio-pack never takes an entry it did not make.
     static CacheKey keyFor(std::span<const uint8_t> file, const ConversionSettings& settings);
+    // The same of the file at path, read a piece at a time and not kept, as
+    // a lookup wants; nullopt when it cannot be read (the build then reads
+    // it itself and says why).
+    static std::optional<CacheKey> keyForFile(const std::string& path,
+                                              const ConversionSettings& settings);
 
     // Safe to call from several threads at once.
     std::optional<ConvertedPicture> find(const CacheKey& key);

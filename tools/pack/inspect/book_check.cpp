@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "content/layout.h"
 #include "tools/pack/inspect/click_lint.h"
@@ -31,16 +33,27 @@ std::string point(int x, int y) {
     return text;
 }
 
-void checkPicture(int k, const book::Page& page, std::vector<Finding>& out) {
+// How many pixels have the value, and where the first stands (size if none):
+// memchr's jumps, which take a picture of few such pixels in a stride.
+std::pair<size_t, size_t> pixelsOf(const std::vector<uint8_t>& picture, uint8_t value) {
+    const uint8_t* const start = picture.data();
+    const uint8_t* const end = start + picture.size();
     size_t count = 0;
-    size_t first = 0;
-    for (size_t i = 0; i < page.picture.size(); ++i) {
-        uint8_t v = page.picture[i];
-        if (v == NORMAL_TEXT_COLOUR || v == MARKED_TEXT_COLOUR) {
-            first = count == 0 ? i : first;
-            ++count;
-        }
+    size_t first = picture.size();
+    for (const void* at = std::memchr(start, value, picture.size()); at != nullptr;) {
+        const auto* pixel = static_cast<const uint8_t*>(at);
+        first = count == 0 ? static_cast<size_t>(pixel - start) : first;
+        ++count;
+        at = std::memchr(pixel + 1, value, static_cast<size_t>(end - pixel - 1));
     }
+    return {count, first};
+}
+
+void checkPicture(int k, const book::Page& page, std::vector<Finding>& out) {
+    const auto [normal, firstNormal] = pixelsOf(page.picture, NORMAL_TEXT_COLOUR);
+    const auto [marked, firstMarked] = pixelsOf(page.picture, MARKED_TEXT_COLOUR);
+    const size_t count = normal + marked;
+    const size_t first = std::min(firstNormal, firstMarked);
     if (count > 0) {
         int x = static_cast<int>(first % SCREEN_WIDTH);
         int y = static_cast<int>(first / SCREEN_WIDTH);

@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "tools/pack/command_paths.h"
+
 namespace inspect {
 
 cli::CommandLine bookCommandLine(const std::string& name, std::string summary,
@@ -25,11 +27,12 @@ std::variant<BookCommand, int> openBookCommand(const cli::CommandLine& line, pac
         return *status;
     }
     cli::Words words = std::get<cli::Words>(std::move(read));
-    std::optional<BookFile> file = readBookFileForCommand(words.operands[0]);
+    std::string path = pack::bookFileIn(words.operands[0]);
+    std::optional<BookFile> file = readBookFileForCommand(path);
     if (!file) {
         return pack::FAULT_STATUS;
     }
-    return BookCommand{std::move(words), std::move(*file)};
+    return BookCommand{std::move(words), std::move(*file), std::move(path)};
 }
 
 }  // namespace inspect

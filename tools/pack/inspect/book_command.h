@@ -20,7 +20,8 @@ cli::CommandLine bookCommandLine(const std::string& name, std::string summary,
 struct BookCommand {
     cli::Words words;
     BookFile file;
-    const std::string& path() const { return words.operands[0]; }
+    std::string bookPath;  // the file read: DATA, or DATA/data for a folder
+    const std::string& path() const { return bookPath; }
 };
 
 // The command line of one DATA and the book read; or the status the command

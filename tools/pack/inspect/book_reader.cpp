@@ -85,7 +85,22 @@ Finding pageFinding(Severity severity, std::string code, int page, int hotspot,
     return Finding{severity, std::move(code), page, hotspot, std::move(message)};
 }
 
-void readHead(std::span<const uint8_t> bytes, BookFile& out) {
+// count pages as a fresh Book holds them, taken from spare where it has some:
+// their pictures' memory is reused, every byte set again.
+void makePages(std::vector<book::Page>& pages, size_t count, std::vector<book::Page>& spare) {
+    while (pages.size() < count && !spare.empty()) {
+        book::Page& page = pages.emplace_back(std::move(spare.back()));
+        spare.pop_back();
+        page.palette.fill(0);
+        page.shadeTables.fill(0);
+        page.picture.assign(PICTURE_SIZE, 0);
+        page.text.reset();
+        page.hotspots.clear();
+    }
+    pages.resize(count);
+}
+
+void readHead(std::span<const uint8_t> bytes, BookFile& out, std::vector<book::Page>& spare) {
     Reader reader(bytes, BUTTON_PIECES_OFFSET);
     reader.copy(out.book.buttonPieces.data(), BUTTON_PIECES_SIZE);
     reader.copy(out.book.cursorImages.data(), CURSOR_IMAGES_SIZE);
@@ -128,7 +143,7 @@ void readHead(std::span<const uint8_t> bytes, BookFile& out) {
     }
     count = std::min(count, MAX_PAGES);
     out.pages.resize(static_cast<size_t>(count));
-    out.book.pages.resize(static_cast<size_t>(count));
+    makePages(out.book.pages, static_cast<size_t>(count), spare);
     for (PageRecord& page : out.pages) {
         page.offset = reader.int32();
     }
@@ -289,8 +304,15 @@ int effectiveTarget(int16_t target, int pageCount) {
 
 BookFile readBook(std::span<const uint8_t> bytes) {
     BookFile out;
+    readBook(bytes, out);
+    return out;
+}
+
+void readBook(std::span<const uint8_t> bytes, BookFile& out) {
+    std::vector<book::Page> spare = std::move(out.book.pages);
+    out = BookFile{};
     out.fileSize = static_cast<int64_t>(bytes.size());
-    readHead(bytes, out);
+    readHead(bytes, out, spare);
     int pageCount = static_cast<int>(out.pages.size());
     for (int k = 0; k < pageCount; ++k) {
         readPage(bytes, k, out.pages[static_cast<size_t>(k)],
@@ -299,7 +321,6 @@ BookFile readBook(std::span<const uint8_t> bytes) {
     for (int k = 0; k < pageCount; ++k) {
         checkValues(k, out.book.pages[static_cast<size_t>(k)], pageCount, out.findings);
     }
-    return out;
 }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {

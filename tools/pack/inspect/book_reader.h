@@ -43,6 +43,9 @@ struct BookFile {
 };
 
 BookFile readBook(std::span<const uint8_t> bytes);
+// The same into a BookFile an earlier read filled, whose pages' memory it
+// reuses: what a reader of many books in a row (a fuzzer) calls.
+void readBook(std::span<const uint8_t> bytes, BookFile& into);
 
 // Far above any book: twenty full pages are some 6.2 MB.
 constexpr size_t MAX_BOOK_FILE_BYTES = 64u << 20;

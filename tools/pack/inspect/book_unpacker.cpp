@@ -82,11 +82,7 @@ class Unpacker {
                                      : " makes the same book again")
                   << ".\n\n[book]\nfont = \"font.psf\"\n"
                      "cursor = \"cursor.png\"\nhand = \"hand.png\"\nbuttons = \"buttons.png\"\n";
-        if (options_.plain) {
-            note(
-                "the manifest is plain: build makes the shade tables, the palette entries "
-                "the pictures leave unused and the pointer colours afresh");
-        } else {
+        if (!options_.plain) {
             manifest_ << "exact = true\n";
         }
         for (size_t k = 0; k < book_.pages.size(); ++k) {

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "content/layout.h"
+#include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/sheet_drawing.h"
 #include "tools/pack/inspect/viewer_pages.h"
+#include "tools/pack/messages.h"
 #include "tools/png/png_image.h"
 
 namespace pack {
@@ -78,15 +81,13 @@ int sheetCommand(Arguments args) {
         return *status;
     }
     const cli::Words& words = std::get<cli::Words>(read);
-    const std::string output = *words.value("output");
-    const std::string& path = words.operands[0];
+    const std::optional<std::string> output = words.value("output");
+    const std::string path = bookFileIn(words.operands[0]);
     try {
+        checkOutputPlace(*output, {path}, "PNG");
         inspect::BookFile file = inspect::readBookFile(path);
         if (!file.opens) {
-            std::fprintf(stderr,
-                         "folio-pack: %s: the viewer does not open this book (see "
-                         "folio-pack check)\n",
-                         path.c_str());
+            sayError(path + ": the viewer does not open this book (see folio-pack check)");
             return 1;
         }
         inspect::ViewerPages viewer(path);
@@ -106,10 +107,13 @@ int sheetCommand(Arguments args) {
             drawHotspots(canvas, left, pictureTop, file.book.pages[static_cast<size_t>(k)],
                          pageCount);
         }
-        png::writeRgb(output, static_cast<uint32_t>(canvas.width()),
+        png::writeRgb(*output, static_cast<uint32_t>(canvas.width()),
                       static_cast<uint32_t>(canvas.height()), canvas.rgb(), {path});
+        std::printf("wrote %s: the %s of %s, %d x %d\n", output->c_str(),
+                    counted(pageCount, "page").c_str(), path.c_str(), canvas.width(),
+                    canvas.height());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "folio-pack: %s\n", e.what());
+        sayError(describe(e));
         return 1;
     }
     return 0;

@@ -22,17 +22,17 @@ void appendGlyph(std::string& out, uint8_t g) {
 
 }  // namespace
 
-TextView viewText(const std::vector<uint8_t>& text) {
-    TextView view;
-    view.lines.emplace_back();
-    bool marked = false;
-    bool bracketOpen = false;  // a marked run goes on over line breaks
+std::vector<TextRow> textRows(const std::vector<uint8_t>& text) {
+    std::vector<TextRow> rows(1);
+    int word = -1;  // the marked word under way
+    int words = 0;
     int taken = 0;
-    auto closeBracket = [&] {
-        if (bracketOpen) {
-            view.lines.back() += ']';
-            bracketOpen = false;
+    auto add = [&](uint8_t glyph, int markedWord) {
+        TextRow& row = rows.back();
+        if (row.empty() || row.back().markedWord != markedWord) {
+            row.push_back(TextRun{{}, markedWord});
         }
+        row.back().glyphs.push_back(glyph);
     };
     for (uint8_t b : text) {
         if (b == END_OF_TEXT || taken == MAX_TEXT) {
@@ -40,31 +40,40 @@ TextView viewText(const std::vector<uint8_t>& text) {
         }
         ++taken;
         if (b == 13) {
-            closeBracket();
-            view.lines.emplace_back();
+            rows.emplace_back();
         } else if (b == 10) {
             continue;
         } else if (b == ' ') {
-            closeBracket();
-            marked = false;
-            view.lines.back() += ' ';
+            word = -1;
+            add(' ', -1);
         } else if (b == '@') {
-            closeBracket();
-            view.lines.back() += ' ';
-            marked = true;
-            view.markedWords.emplace_back();
+            add(' ', -1);
+            word = words++;
         } else {
-            if (marked && !bracketOpen) {
-                view.lines.back() += '[';
-                bracketOpen = true;
-            }
-            appendGlyph(view.lines.back(), b);
-            if (marked) {
-                appendGlyph(view.markedWords.back(), b);
-            }
+            add(b, word);
         }
     }
-    closeBracket();
+    return rows;
+}
+
+TextView viewText(const std::vector<uint8_t>& text) {
+    TextView view;
+    for (const TextRow& row : textRows(text)) {
+        std::string line;
+        for (const TextRun& run : row) {
+            if (run.markedWord < 0) {
+                line += glyphString(run.glyphs);
+                continue;
+            }
+            line += '[' + glyphString(run.glyphs) + ']';
+            const size_t word = static_cast<size_t>(run.markedWord);
+            if (view.markedWords.size() <= word) {
+                view.markedWords.resize(word + 1);
+            }
+            view.markedWords[word] += glyphString(run.glyphs);
+        }
+        view.lines.push_back(line);
+    }
     std::erase(view.markedWords, std::string());
     return view;
 }

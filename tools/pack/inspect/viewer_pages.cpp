@@ -72,9 +72,13 @@ int ViewerPages::pageCount() const {
     return pageTable.lastPage + 1;
 }
 
-RgbFrame ViewerPages::show(int n) {
+void ViewerPages::showOnly(int n) {
     loadPage(n);
     showPage();
+}
+
+RgbFrame ViewerPages::show(int n) {
+    showOnly(n);
     // The screen as a folio snapshot takes it.
     return RgbFrame{screen::captureScreen(*machine_)};
 }

@@ -34,6 +34,8 @@ class ViewerPages {
     int pageCount() const;
     // Loads and shows page n, and returns the screen.
     RgbFrame show(int n);
+    // Loads and shows page n, leaving the screen where it is.
+    void showOnly(int n);
 
   private:
     // Removed with its contents when the pages go, also when the

@@ -2,21 +2,43 @@
 
 #include <zlib.h>
 
+#include <map>
+#include <set>
 #include <stdexcept>
 
 namespace web {
 namespace {
 
-// Replaces the one placeholder; its value is never searched again, so a
-// part that happens to hold another placeholder's name stays as it is.
-void fill(std::string& page, size_t& from, const std::string& placeholder,
-          const std::string& value) {
-    const size_t at = page.find(placeholder, from);
-    if (at == std::string::npos) {
-        throw std::invalid_argument("the page template has no " + placeholder);
+// Every placeholder of the template replaced by its value; a value is never
+// searched again, so a part that happens to hold a placeholder's name stays
+// as it is. Throws when the template lacks one of them.
+std::string filled(const std::string& page, const std::map<std::string, std::string>& values) {
+    std::string out;
+    std::set<std::string> used;
+    size_t from = 0;
+    for (size_t at; (at = page.find('@', from)) != std::string::npos;) {
+        const size_t end = page.find('@', at + 1);
+        if (end == std::string::npos) {
+            break;
+        }
+        const auto found = values.find(page.substr(at, end + 1 - at));
+        if (found == values.end()) {
+            out.append(page, from, at + 1 - from);
+            from = at + 1;
+            continue;
+        }
+        out.append(page, from, at - from);
+        out += found->second;
+        used.insert(found->first);
+        from = end + 1;
     }
-    page.replace(at, placeholder.size(), value);
-    from = at + value.size();
+    out.append(page, from);
+    for (const auto& [placeholder, value] : values) {
+        if (used.count(placeholder) == 0) {
+            throw std::invalid_argument("the page template has no " + placeholder);
+        }
+    }
+    return out;
 }
 
 // A script element's text ends at the first "</script"; JavaScript reads
@@ -30,6 +52,23 @@ std::string scriptSafe(const std::string& code) {
             continue;
         }
         out += code[i];
+    }
+    return out;
+}
+
+// JSON in a script element: every '<' as \u003c, which reads as the same
+// character, so that no text in it ends the element ("</script") or starts
+// the escaped states ("<!--", "<script") in which the element's own end no
+// longer ends it.
+std::string jsonForScript(const std::string& json) {
+    std::string out;
+    out.reserve(json.size());
+    for (char c : json) {
+        if (c == '<') {
+            out += "\\u003c";
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -107,17 +146,20 @@ std::string htmlEscaped(const std::string& text) {
 }
 
 std::string buildPage(const PageParts& parts, std::span<const uint8_t> book, int64_t bookTime,
-                      const std::string& title) {
-    std::string page = parts.pageTemplate;
-    size_t from = 0;
-    // In the template's order.
-    fill(page, from, "@TITLE@", htmlEscaped(title));
-    fill(page, from, "@VIEWER_LOADER@", base64(gzip(parts.viewerLoader)));
-    fill(page, from, "@VIEWER_CODE@", base64(gzip(parts.viewerCode)));
-    fill(page, from, "@BOOK_TIME@", std::to_string(bookTime));
-    fill(page, from, "@BOOK@", base64(gzip(book)));
-    fill(page, from, "@FRONT_END@", scriptSafe(parts.frontEnd));
-    return page;
+                      const PageText& text) {
+    const std::string icon(parts.icon.begin(), parts.icon.end());
+    return filled(parts.pageTemplate,
+                  {
+                      {"@TITLE@", htmlEscaped(text.title)},
+                      {"@DESCRIPTION@", htmlEscaped(text.description)},
+                      {"@ICON@", "data:image/svg+xml;base64," + base64(parts.icon)},
+                      {"@READER_PAGES@", jsonForScript(text.readerPages)},
+                      {"@VIEWER_LOADER@", base64(gzip(parts.viewerLoader))},
+                      {"@VIEWER_CODE@", base64(gzip(parts.viewerCode))},
+                      {"@BOOK_TIME@", std::to_string(bookTime)},
+                      {"@BOOK@", base64(gzip(book))},
+                      {"@FRONT_END@", scriptSafe(parts.frontEnd)},
+                  });
 }
 
 }  // namespace web

@@ -11,11 +11,21 @@
 namespace web {
 
 struct PageParts {
-    std::string pageTemplate;  // with @TITLE@, @VIEWER_LOADER@, @VIEWER_CODE@, @BOOK@, @BOOK_TIME@,
-                               // @FRONT_END@
-    std::string frontEnd;
+    // With @TITLE@, @DESCRIPTION@, @ICON@, @READER_PAGES@, @VIEWER_LOADER@,
+    // @VIEWER_CODE@, @BOOK_TIME@, @BOOK@ and @FRONT_END@, each as often as
+    // the page needs it.
+    std::string pageTemplate;
+    std::string frontEnd;  // the front end's scripts, in order
     std::vector<uint8_t> viewerLoader;
     std::vector<uint8_t> viewerCode;
+    std::vector<uint8_t> icon;  // SVG
+};
+
+// What the page says of its book.
+struct PageText {
+    std::string title;
+    std::string description;  // for search engines and link previews
+    std::string readerPages;  // readerPagesJson
 };
 
 std::vector<uint8_t> gzip(std::span<const uint8_t> bytes);
@@ -27,6 +37,6 @@ std::string htmlEscaped(const std::string& text);
 // which the viewer in the page checks as it checks the file's. Throws
 // std::invalid_argument when the template lacks a placeholder.
 std::string buildPage(const PageParts& parts, std::span<const uint8_t> book, int64_t bookTime,
-                      const std::string& title);
+                      const PageText& text);
 
 }  // namespace web

@@ -1,0 +1,84 @@
+// The floors of page-turns' figures, each done plainly N times. A page turn:
+// what the turn cannot do without, over the book's page 1: one pread of the
+// page's block from the book's file, then two plain copies of 307,200 bytes
+// (the picture into the composition, the composition out). An idle tick: one
+// signal the thread sends itself, its handler run, as the tick is delivered
+// in signal context. Prints "turn NS" and "signal NS", nanoseconds each.
+//
+//     folio_page_turn_floor BOOK_FOLDER N
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "content/layout.h"
+
+namespace {
+
+volatile uint8_t sink = 0;
+volatile sig_atomic_t handled = 0;
+
+void onSignal(int) {
+    handled = handled + 1;
+}
+
+double signalNs(long count) {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGRTMIN, &action, nullptr);
+    const pid_t process = getpid(), thread = gettid();
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < count; ++i) {
+        tgkill(process, thread, SIGRTMIN);
+    }
+    const auto ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
+    return ns.count() / static_cast<double>(count);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("usage: folio_page_turn_floor BOOK_FOLDER N\n", stderr);
+        return 2;
+    }
+    const std::string path = std::string(argv[1]) + "/" + DATA_FILE_NAME;
+    const long turns = std::strtol(argv[2], nullptr, 10);
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0 || turns <= 0) {
+        std::perror("folio_page_turn_floor");
+        return 1;
+    }
+    uint8_t head[PAGE_OFFSETS_OFFSET + 8];
+    if (pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head)) {
+        std::fputs("folio_page_turn_floor: the book has fewer than two pages\n", stderr);
+        return 1;
+    }
+    uint32_t offset = 0;
+    std::memcpy(&offset, head + PAGE_OFFSETS_OFFSET + 4, sizeof offset);  // page 1, little-endian
+    std::vector<uint8_t> block(TEXT_POSITION), composition(PICTURE_SIZE), screen(PICTURE_SIZE);
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < turns; ++i) {
+        if (pread(fd, block.data(), block.size(), offset) != static_cast<ssize_t>(block.size())) {
+            std::perror("folio_page_turn_floor: pread");
+            return 1;
+        }
+        std::memcpy(composition.data(), block.data() + PICTURE_POSITION, PICTURE_SIZE);
+        std::memcpy(screen.data(), composition.data(), PICTURE_SIZE);
+        sink = sink + screen[static_cast<size_t>(i) % PICTURE_SIZE];  // the copies are used
+    }
+    const auto ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
+    close(fd);
+    std::printf("turn %.1f\nsignal %.1f\n", ns.count() / static_cast<double>(turns),
+                signalNs(turns));
+    return 0;
+}

@@ -1,0 +1,170 @@
+#include "render/shade_pass.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "content/page_model.h"
+
+namespace {
+
+constexpr int32_t PIECE_WIDTH = 8;
+constexpr int32_t PIECE_HEIGHT = 16;
+constexpr int32_t CELL_WIDTH = 8;
+constexpr int32_t CELL_HEIGHT = GLYPH_HEIGHT;
+constexpr int32_t GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
+constexpr int32_t GRID_ROWS = SCREEN_HEIGHT / CELL_HEIGHT;
+
+// A pixel's code names the table it goes through: bits 0-1 its piece value's
+// table (0: none), bit 2 then table 0, as under a label glyph's set bit.
+constexpr uint8_t THEN_TABLE_0 = 4;
+constexpr int32_t CODES = 8;
+constexpr uint8_t LAST_PIECE_TABLE = 3;
+constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
+
+// What code c makes of pixel value v, at [v][c]: the codes of one value side
+// by side, so that a lookup is one address from the two bytes. Composed by
+// composeShadeTables at the start of every drawing operation that reads
+// them, so they carry nothing from one operation to the next (and need no
+// clearing with the viewer's state); read by shadeRun.
+uint8_t composedTables[256][CODES];
+// Each piece's codes, a row of eight in a word, in memory order. Composed
+// with the tables.
+uint64_t pieceCodeRows[BUTTON_PIECE_COUNT][PIECE_HEIGHT];
+
+// Every pixel of the span through the table of its code: one lookup and no
+// choice per pixel, since piece values are picture noise to a branch
+// predictor.
+void shadeSpan(uint8_t* pixels, const uint8_t* codes, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        pixels[k] = composedTables[pixels[k]][codes[k]];
+    }
+}
+
+void orWord(uint8_t* at, uint64_t bits) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    word |= bits;
+    std::memcpy(at, &word, sizeof word);
+}
+
+// The first and one past the last of count 8-pixel items from origin on
+// that overlap [left, right).
+struct Overlap {
+    int32_t first;
+    int32_t end;
+};
+Overlap overlapping(int64_t origin, int32_t count, int64_t left, int64_t right) {
+    const int64_t fromLeft = left - origin;
+    const int64_t toRight = right - origin;
+    const int64_t first = fromLeft > 0 ? fromLeft / 8 : 0;
+    const int64_t end = toRight > 0 ? std::min<int64_t>(count, (toRight + 7) / 8) : 0;
+    return {static_cast<int32_t>(first), static_cast<int32_t>(std::max(first, end))};
+}
+
+}  // namespace
+
+void composeShadeTables() {
+    const auto& t = shadeTables.tables;
+    for (int32_t v = 0; v < 256; ++v) {
+        uint8_t* codes = composedTables[v];
+        codes[0] = static_cast<uint8_t>(v);
+        for (int32_t c = 1; c <= LAST_PIECE_TABLE; ++c) {
+            codes[c] = t[c][v];
+        }
+        for (int32_t c = THEN_TABLE_0; c < CODES; ++c) {
+            codes[c] = t[0][codes[c - THEN_TABLE_0]];
+        }
+    }
+    for (int32_t p = 0; p < BUTTON_PIECE_COUNT; ++p) {
+        uint8_t codes[BUTTON_PIECE_SIZE];
+        for (int32_t i = 0; i < BUTTON_PIECE_SIZE; ++i) {
+            const uint8_t value = buttonPieces.pieces[p][i];
+            codes[i] = value <= LAST_PIECE_TABLE ? value : 0;
+        }
+        std::memcpy(pieceCodeRows[p], codes, sizeof codes);
+    }
+}
+
+void shadeRun(const ShadeRun& run) {
+    // The glyphs' cells inside the grid, and their pixels.
+    const int32_t row = run.firstCell.row;
+    const bool glyphRowInGrid = row >= 0 && row < GRID_ROWS;
+    const int32_t firstColumn = std::max<int32_t>(run.firstCell.column, 0);
+    const int32_t endColumn =
+        std::min<int32_t>(run.firstCell.column + run.glyphCount, GRID_COLUMNS);
+    const bool glyphs = glyphRowInGrid && firstColumn < endColumn;
+    const bool pieces = run.pieceCount > 0;
+    if (!glyphs && !pieces) {
+        return;
+    }
+    // The run's rectangle, clipped to the frame.
+    const int64_t pieceLeft = run.pieceX;
+    const int64_t pieceRight = pieceLeft + int64_t{PIECE_WIDTH} * run.pieceCount;
+    const int64_t pieceTop = run.pieceY;
+    const int32_t glyphTop = row * CELL_HEIGHT;
+    int64_t left = SCREEN_WIDTH, right = 0, top = SCREEN_HEIGHT, bottom = 0;
+    if (pieces) {
+        left = std::min(left, pieceLeft);
+        right = std::max(right, pieceRight);
+        top = std::min(top, pieceTop);
+        bottom = std::max(bottom, pieceTop + PIECE_HEIGHT);
+    }
+    if (glyphs) {
+        left = std::min<int64_t>(left, firstColumn * CELL_WIDTH);
+        right = std::max<int64_t>(right, endColumn * CELL_WIDTH);
+        top = std::min<int64_t>(top, glyphTop);
+        bottom = std::max<int64_t>(bottom, glyphTop + CELL_HEIGHT);
+    }
+    left = std::max<int64_t>(left, 0);
+    right = std::min<int64_t>(right, SCREEN_WIDTH);
+    top = std::max<int64_t>(top, 0);
+    bottom = std::min<int64_t>(bottom, SCREEN_HEIGHT);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const int32_t width = static_cast<int32_t>(right - left);
+    const Overlap shown = overlapping(pieceLeft, run.pieceCount, left, right);
+    // A button wholly in the frame: its pieces give every code of their rows.
+    const bool piecesCoverSpan = pieceLeft <= left && pieceRight >= right;
+    const uint8_t glyphCode =
+        static_cast<uint8_t>(run.glyphTable == 0 ? THEN_TABLE_0 : run.glyphTable);
+
+    // A row's codes, from 8 bytes before left: an item that overlaps the
+    // span lies wholly in the buffer.
+    constexpr int32_t MARGIN = 8;
+    alignas(8) uint8_t codes[MARGIN + SCREEN_WIDTH + MARGIN];
+    uint8_t* line = run.frame->pixels + top * SCREEN_WIDTH + left;
+    for (int64_t y = top; y < bottom; ++y, line += SCREEN_WIDTH) {
+        const int64_t pieceRow = y - pieceTop;
+        const int64_t glyphRow = y - glyphTop;
+        const bool glyphRowHere = glyphs && glyphRow >= 0 && glyphRow < CELL_HEIGHT;
+        if (!(pieces && pieceRow >= 0 && pieceRow < PIECE_HEIGHT)) {
+            // Glyphs alone (a label, or the rows of a label above its
+            // button's pieces): only the pixels under set bits, a few a row.
+            for (int32_t c = firstColumn; glyphRowHere && c < endColumn; ++c) {
+                uint8_t* cell = line + (c * CELL_WIDTH - left);
+                const uint8_t g = run.glyphs[c - run.firstCell.column];
+                for (uint32_t bits = font->glyphs[g][glyphRow]; bits != 0; bits &= bits - 1) {
+                    uint8_t& pixel = cell[7 - std::countr_zero(bits)];  // bit b at x offset 7 - b
+                    pixel = composedTables[pixel][glyphCode];
+                }
+            }
+            continue;
+        }
+        if (!piecesCoverSpan) {
+            std::memset(codes, 0, MARGIN + width + MARGIN);
+        }
+        for (int32_t i = shown.first; i < shown.end; ++i) {
+            const uint64_t rowCodes = pieceCodeRows[run.pieceKinds[i]][pieceRow];
+            std::memcpy(codes + MARGIN + (pieceLeft + PIECE_WIDTH * i - left), &rowCodes,
+                        sizeof rowCodes);
+        }
+        for (int32_t c = firstColumn; glyphRowHere && c < endColumn; ++c) {
+            const uint8_t g = run.glyphs[c - run.firstCell.column];
+            orWord(codes + MARGIN + (c * CELL_WIDTH - left),
+                   glyphMasks.rows[g][glyphRow] & (EVERY_BYTE * glyphCode));
+        }
+        shadeSpan(line, codes + MARGIN, width);
+    }
+}

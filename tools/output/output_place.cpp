@@ -1,0 +1,165 @@
+#include "tools/output/output_place.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+namespace output {
+namespace {
+
+// As many links as the system itself follows on one path.
+constexpr int MAX_LINKS = 40;
+
+std::string systemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+const char* kindName(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISFIFO(mode))
+        return "a pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISLNK(mode))
+        return "a link that changed while it was followed";
+    return "not a regular file";
+}
+
+// A path as its folder and the name in it. A path that ends in a folder
+// ("a/", "a/.", "..") names that folder as ".".
+std::pair<std::string, std::string> split(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string name = p.filename().string();
+    if (name.empty() || name == "." || name == "..")
+        return {path, "."};
+    std::string folder = p.parent_path().string();
+    return {folder.empty() ? "." : folder, name};
+}
+
+std::string readLink(int folder, const std::string& name, const std::string& path) {
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = readlinkat(folder, name.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) == link.size())
+        throw Error(systemError("cannot write", path));
+    link.resize(static_cast<size_t>(n));
+    return link;
+}
+
+}  // namespace
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+int Descriptor::release() {
+    return std::exchange(fd_, -1);
+}
+
+Place::Place(Descriptor folder, std::string name, std::string path, std::string target,
+             std::optional<struct stat> found)
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      path_(std::move(path)),
+      target_(std::move(target)),
+      found_(found) {}
+
+Place Place::find(const std::string& path) {
+    if (path.empty())
+        throw Error("no output file named");
+    auto [folderPart, name] = split(path);
+    Descriptor folder(open(folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw Error("cannot write " + path + ": the folder " + folderPart + " does not exist");
+        throw Error(systemError("cannot write", path));
+    }
+    std::filesystem::path target = path;
+    for (int links = 0;; ++links) {
+        struct stat status {};
+        if (fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                throw Error(systemError("cannot write", path));
+            if (links > 0) {
+                throw Error("cannot write " + path + ": a link to " + target.string() +
+                            ", which does not exist");
+            }
+            return Place(std::move(folder), name, path, target.string(), std::nullopt);
+        }
+        if (!S_ISLNK(status.st_mode))
+            return Place(std::move(folder), name, path, target.string(), status);
+        if (links == MAX_LINKS) {
+            errno = ELOOP;
+            throw Error(systemError("cannot write", path));
+        }
+        const std::string link = readLink(folder.get(), name, path);
+        target = (target.parent_path() / link).lexically_normal();
+        auto [linkFolder, linkName] = split(link);
+        Descriptor next(openat(folder.get(), linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (next.get() < 0) {
+            throw Error("cannot write " + path + ": a link to a file that cannot be reached (" +
+                        link + ")");
+        }
+        folder = std::move(next);
+        name = linkName;
+    }
+}
+
+std::optional<struct stat> Place::look() const {
+    struct stat status {};
+    if (fstatat(folder(), name_.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw Error(systemError("cannot write", path_));
+    }
+    return status;
+}
+
+Inputs::Inputs(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) == 0)
+            inputs_.push_back({path, status.st_dev, status.st_ino});
+    }
+}
+
+void Inputs::refuse(const Place& place, const struct stat& status) const {
+    for (const Input& input : inputs_) {
+        if (input.device == status.st_dev && input.inode == status.st_ino) {
+            throw Error(
+                "cannot write " + place.path() + ": it is " +
+                (input.path == place.path() ? std::string("an input") : "the input " + input.path) +
+                " of this command; nothing was written");
+        }
+    }
+}
+
+void refuseUnfit(const Place& place, const std::optional<struct stat>& status,
+                 const Inputs& inputs) {
+    if (!status)
+        return;
+    if (!S_ISREG(status->st_mode)) {
+        throw Error("cannot write " + place.path() + ": it is " + kindName(status->st_mode) +
+                    ", not a regular file; nothing was written");
+    }
+    inputs.refuse(place, *status);
+}
+
+}  // namespace output
