@@ -51,11 +51,7 @@ int32_t checkDataFile(const char* name, int32_t expected) {
     return lastWrite == expected ? 1 : 0;
 }
 
-int folioMain() {
-    if (checkDataFile(DATA_FILE_NAME, expectedDataTime) != 1) {
-        failCorrupted();
-    }
-
+void startDisplay() {
     setVideoMode(START_MODE);
     if (setVesaMode(VESA_MODE) != 0) {
         setVideoMode(TEXT_MODE);
@@ -64,7 +60,9 @@ int folioMain() {
         pc::dos::writeText("Program uses vesa mode $101. (640x480x8b) \n");
         pc::dos::exitProgram(FAILURE_STATUS);
     }
+}
 
+void startPointer() {
     initPointer();
     if (pointerState.mousePresent == 0) {
         undoPointerAndDisplay();
@@ -78,7 +76,9 @@ int folioMain() {
         undoPointerAndDisplay();
         pc::dos::exitProgram(FAILURE_STATUS);
     }
+}
 
+void startDrawing() {
     allocateFrameBuffers();
     restoreSource = compositionBuffer;
     glyphTarget = compositionBuffer;
@@ -95,6 +95,15 @@ int folioMain() {
         undoPointerAndDisplay();
         failCorrupted();
     }
+}
+
+int folioMain() {
+    if (checkDataFile(DATA_FILE_NAME, expectedDataTime) != 1) {
+        failCorrupted();
+    }
+    startDisplay();
+    startPointer();
+    startDrawing();
     loadPage(0);
 
     savedTickVector = pc::dos::getVector(TICK_VECTOR);

@@ -1,5 +1,5 @@
 # What `cmake --install` puts where: the two programs and folio's window
-# module, their manual pages and bash completions, the sample book, the
+# module, their manual pages, documents and bash completions, the sample book, the
 # desktop entry, its icon and the AppStream metainfo.
 #
 # The manual pages and the desktop entry name the sample book's folder. That
@@ -63,6 +63,11 @@ foreach(page folio.1 folio-pack.1)
   folio_install_with_sample_book(${roff} ${CMAKE_INSTALL_MANDIR}/man1 ${page} GZIP)
 endforeach()
 add_custom_target(folio-man-pages ALL DEPENDS ${FOLIO_MAN_PAGES})
+
+# The book file's layout, the manifest's keys and the JSON of inspect and
+# check, which the programs' help names by this place.
+install(FILES docs/data-format.md docs/manifest.md docs/inspect-json.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(FILES packaging/completions/folio packaging/completions/folio-pack
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -32,7 +32,8 @@ extern Font* font;
 struct ButtonPieces {
     uint8_t pieces[BUTTON_PIECE_COUNT][BUTTON_PIECE_SIZE];
 };
-// Filled by loadCommonResources; read by drawButtonPiece.
+// Filled by loadCommonResources; read by drawButtonPiece and, for a page's
+// buttons all at once, planPieces (render/buttons.cpp).
 extern ButtonPieces buttonPieces;
 
 // CursorImages: the normal image at byte 0, the hand at HAND_IMAGE_OFFSET.
@@ -90,7 +91,8 @@ struct Palette {
 struct ShadeTables {
     uint8_t tables[4][256];
 };
-// The loaded page's; written by loadPage, read by showPage and the drawing.
+// The loaded page's; written by loadPage, read by showPage, the drawing
+// and planPieces.
 extern Palette palette;
 extern ShadeTables shadeTables;
 

@@ -1,12 +1,14 @@
 // --watch: notices when the book's file "data" is written, replaced, removed
 // or re-stamped, and reports each change once things have been quiet for a
-// moment (a rebuild writes, then renames, then stamps).
+// moment (a rebuild writes, then renames, then stamps), on a thread of its
+// own.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "tools/watch/file_watch.h"
 
 namespace host {
 
@@ -23,9 +25,8 @@ class DataWatch {
     void run();
 
     std::function<void()> onChange_;
-    int inotifyFd_ = -1;
+    watch::FileWatch watch_;
     int wakeFd_ = -1;
-    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 

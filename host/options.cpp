@@ -6,54 +6,12 @@
 #include <string_view>
 
 #include "content/layout.h"
+#include "host/exit_status.h"
+#include "tools/cli/command_line.h"
 #include "tools/input/quoted.h"
+#include "tools/screen/snapshot.h"
 
 namespace host {
-
-const char USAGE_TEXT[] =
-    "usage: folio [OPTIONS] [BOOK]\n"
-    "  BOOK                the folder that holds the book's file \"data\", or that\n"
-    "                      file (default: the current folder); the viewer runs in\n"
-    "                      the folder\n"
-    "  --headless          no window\n"
-    "  --clock real|virtual   virtual only with --headless; default real\n"
-    "  --script FILE       drive mouse and keyboard from FILE (commands below)\n"
-    "  --record FILE       write the run's input to FILE as a script that replays\n"
-    "                      it: --headless --clock virtual --script FILE\n"
-    "  --trace FILE        write the machine trace to FILE ('-': standard error)\n"
-    "  --no-vesa           the adapter has no VESA extension\n"
-    "  --no-mouse          no mouse driver answers\n"
-    "  --memory SIZE       the machine's heap, like 1M or 64M (default 64M)\n"
-    "  --scale N           window only: show each screen pixel as N x N (lowered to\n"
-    "                      what fits the screen)\n"
-    "  --fullscreen        window only: start in fullscreen (Alt+Enter toggles)\n"
-    "  --shots DIR         window only: where PrintScreen saves the screen as\n"
-    "                      folio-YYYYMMDD-HHMMSS.png (default: the current folder,\n"
-    "                      or the pictures folder when that takes no file)\n"
-    "  --watch             restart the viewer whenever the book's \"data\" changes,\n"
-    "                      back on the page it showed\n"
-    "  -h, --help, -V, --version\n"
-    "\n"
-    "Script commands, one a line; '#' starts a comment:\n"
-    "  wait N              let N timer ticks pass (32 a second)\n"
-    "  move X Y            the mouse stands at (X, Y) on the 640 x 480 screen\n"
-    "  press               the left button goes down\n"
-    "  release             the left button goes up\n"
-    "  key [C]             a key that makes the character C (default Escape; also\n"
-    "                      Enter, Space, Tab, Backspace by name); any key ends the\n"
-    "                      viewer\n"
-    "  snapshot FILE       the screen as a 640 x 480 PNG\n"
-    "\n"
-    "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
-    "any other key ends the viewer.\n"
-    "\n"
-    "Exit status: 0 when the viewer ends; 255 when it cannot start; 1 when a\n"
-    "snapshot, the recording or the trace cannot be written; 2 for a wrong command\n"
-    "line.\n"
-    "SIGINT, SIGTERM and every other signal that would end a process from outside\n"
-    "end the viewer as a key does, through its own shutdown, and the status is then\n"
-    "128 + the signal's number (130, 143, ...). SIGPIPE and SIGXFSZ are ignored: a\n"
-    "closed trace pipe or a file-size limit is a write failure.\n";
 
 namespace {
 
@@ -71,28 +29,6 @@ std::optional<uint64_t> parseDigits(std::string_view text) {
     }
     return value;
 }
-
-class Reader {
-  public:
-    explicit Reader(const std::vector<std::string>& args) : args_(args) {}
-
-    bool done() const { return next_ >= args_.size(); }
-    const std::string& take() { return args_[next_++]; }
-    // The value of an option: after "=" in the same word, or the next word.
-    std::optional<std::string> value(const std::optional<std::string>& inlineValue) {
-        if (inlineValue) {
-            return inlineValue;
-        }
-        if (done()) {
-            return std::nullopt;
-        }
-        return take();
-    }
-
-  private:
-    const std::vector<std::string>& args_;
-    size_t next_ = 0;
-};
 
 }  // namespace
 
@@ -131,66 +67,86 @@ std::optional<std::string> bookFolder(const std::string& book) {
 
 namespace {
 
-bool isFlag(const std::string& name) {
-    return name == "--help" || name == "-h" || name == "--version" || name == "-V" ||
-           name == "--headless" || name == "--no-vesa" || name == "--no-mouse" ||
-           name == "--fullscreen" || name == "--watch";
-}
-
-// Sets what a flag asks for; help and version end the parsing at once.
-std::optional<ParsedCommandLine> applyFlag(Options& options, const std::string& name) {
-    if (name == "--help" || name == "-h") {
-        return ShowHelp{};
-    }
-    if (name == "--version" || name == "-V") {
-        return ShowVersion{};
-    }
-    if (name == "--headless") {
-        options.headless = true;
-    } else if (name == "--no-vesa") {
-        options.noVesa = true;
-    } else if (name == "--no-mouse") {
-        options.noMouse = true;
-    } else if (name == "--fullscreen") {
-        options.fullscreen = true;
-    } else if (name == "--watch") {
-        options.watch = true;
-    }
-    return std::nullopt;
-}
-
-// What an option that takes a value needs, as its message says when the value
-// is missing; nullptr for a name that is no such option.
-const char* valueNeeded(const std::string& name) {
-    if (name == "--clock") {
-        return "real or virtual";
-    }
-    if (name == "--script") {
-        return "a file";
-    }
-    if (name == "--record") {
-        return "a file to write";
-    }
-    if (name == "--shots") {
-        return "a folder";
-    }
-    if (name == "--trace") {
-        return "a file, or - for standard error";
-    }
-    if (name == "--memory") {
-        return "a size, like 1M or 64M";
-    }
-    if (name == "--scale") {
-        return "a whole number from 1 to 16";
-    }
-    return nullptr;
+const cli::CommandLine& folioLine() {
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio";
+        l.operands = "[BOOK]";
+        l.maxOperands = 1;
+        l.extraOperand = "only one BOOK";
+        l.optionsInUsage = false;
+        l.version = true;
+        l.operandHelp =
+            "the folder that holds the book's file \"data\", or that\n"
+            "file (default: the current folder); the viewer runs in\n"
+            "the folder";
+        l.options = {
+            {0, "headless", "", "no window", ""},
+            {0, "clock", "real|virtual", "virtual only with --headless; default real",
+             "real or virtual"},
+            {0, "script", "FILE", "drive mouse and keyboard from FILE (commands below)", "a file"},
+            {0, "record", "FILE",
+             "write the run's input to FILE as a script that replays\n"
+             "it: --headless --clock virtual --script FILE",
+             "a file to write"},
+            {0, "trace", "FILE", "write the machine trace to FILE ('-': standard error)",
+             "a file, or - for standard error"},
+            {0, "no-vesa", "", "the adapter has no VESA extension", ""},
+            {0, "no-mouse", "", "no mouse driver answers", ""},
+            {0, "memory", "SIZE", "the machine's heap, like 1M or 64M (default 64M)",
+             "a size, like 1M or 64M"},
+            {0, "scale", "N",
+             "window only: show each screen pixel as N x N (lowered to\n"
+             "what fits the screen)",
+             "a whole number from 1 to 16"},
+            {0, "fullscreen", "", "window only: start in fullscreen (Alt+Enter toggles)", ""},
+            {0, "shots", "DIR",
+             "window only: where PrintScreen saves the screen as\n"
+             "folio-YYYYMMDD-HHMMSS.png (default: the current folder,\n"
+             "or the pictures folder when that takes no file)",
+             "a folder"},
+            {0, "watch", "",
+             "restart the viewer whenever the book's \"data\" changes,\n"
+             "back on the page it showed",
+             ""},
+        };
+        std::vector<std::pair<std::string, std::string>> statuses;
+        for (const ExitStatus& status : EXIT_STATUSES) {
+            statuses.emplace_back(std::to_string(status.code), status.meaning);
+        }
+        l.epilogue =
+            std::string("Script commands, one a line; '#' starts a comment:\n") +
+            cli::table({
+                {"wait N", "let N timer ticks pass (32 a second)"},
+                {"move X Y", "the mouse stands at (X, Y) on the 640 x 480 screen"},
+                {"press", "the left button goes down"},
+                {"release", "the left button goes up"},
+                {"key [C]",
+                 "a key that makes the character C (default Escape; also\n"
+                 "Enter, Space, Tab, Backspace by name); any key ends the\n"
+                 "viewer"},
+                {"snapshot FILE", std::string("the screen as ") + screen::SNAPSHOT_FORMAT},
+            }) +
+            "\n"
+            "In the window: PrintScreen saves the screen, Alt+Enter toggles fullscreen,\n"
+            "any other key ends the viewer.\n"
+            "\n"
+            "Exit status:\n" +
+            cli::table(statuses) +
+            "SIGINT, SIGTERM and every other signal that would end a process from outside\n"
+            "end the viewer as a key does, through its own shutdown, and the status is then\n"
+            "128 + the signal's number. SIGPIPE and SIGXFSZ are ignored: a closed trace\n"
+            "pipe or a file-size limit is a write failure.\n";
+        return l;
+    }();
+    return line;
 }
 
 // Sets an option from its value (never empty); the mistake when the value
 // does not do.
 std::optional<UsageError> applyValue(Options& options, const std::string& name,
                                      const std::string& value) {
-    if (name == "--clock") {
+    if (name == "clock") {
         if (value == "real") {
             options.clock = ClockChoice::real;
         } else if (value == "virtual") {
@@ -198,22 +154,22 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
         } else {
             return UsageError{"--clock is real or virtual, not " + input::quoted(value)};
         }
-    } else if (name == "--script") {
+    } else if (name == "script") {
         options.script = value;
-    } else if (name == "--record") {
+    } else if (name == "record") {
         options.record = value;
-    } else if (name == "--shots") {
+    } else if (name == "shots") {
         options.shots = value;
-    } else if (name == "--trace") {
+    } else if (name == "trace") {
         options.trace = value;
-    } else if (name == "--memory") {
+    } else if (name == "memory") {
         std::optional<uint32_t> bytes = parseMemorySize(value);
         if (!bytes) {
             return UsageError{"--memory takes a size like 1M or 64M (under 4096M), not " +
                               input::quoted(value)};
         }
         options.heapBytes = *bytes;
-    } else if (name == "--scale") {
+    } else if (name == "scale") {
         std::optional<uint64_t> n = parseDigits(value);
         if (!n || *n < 1 || *n > MAX_SCALE) {
             return UsageError{"--scale takes a whole number from 1 to 16, not " +
@@ -225,14 +181,7 @@ std::optional<UsageError> applyValue(Options& options, const std::string& name,
 }
 
 // What the options say together, once each has been read.
-ParsedCommandLine checkTogether(Options options, const std::vector<std::string>& positionals) {
-    if (positionals.size() > 1) {
-        return UsageError{"only one BOOK, not " + input::quoted(positionals[0]) + " and " +
-                          input::quoted(positionals[1])};
-    }
-    if (!positionals.empty()) {
-        options.book = positionals[0];
-    }
+ParsedCommandLine checkTogether(const Options& options) {
     if (options.clock == ClockChoice::virtual_ && !options.headless) {
         return UsageError{"--clock virtual needs --headless"};
     }
@@ -247,50 +196,41 @@ ParsedCommandLine checkTogether(Options options, const std::vector<std::string>&
 
 }  // namespace
 
+const cli::CommandLine& commandLine() {
+    return folioLine();
+}
+
+std::string helpText() {
+    return cli::helpText(folioLine());
+}
+
 ParsedCommandLine parseOptions(const std::vector<std::string>& args) {
+    cli::Parsed parsed = cli::parse(folioLine(), args);
+    if (std::holds_alternative<cli::Help>(parsed)) {
+        return ShowHelp{};
+    }
+    if (std::holds_alternative<cli::Version>(parsed)) {
+        return ShowVersion{};
+    }
+    if (const auto* mistake = std::get_if<cli::Mistake>(&parsed)) {
+        return UsageError{mistake->message};
+    }
+    const cli::Words& words = std::get<cli::Words>(parsed);
     Options options;
-    std::vector<std::string> positionals;
-    Reader reader(args);
-    bool optionsEnded = false;
-    while (!reader.done()) {
-        const std::string& word = reader.take();
-        if (optionsEnded || word.size() < 2 || word[0] != '-') {
-            positionals.push_back(word);
-            continue;
-        }
-        if (word == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        std::string name = word;
-        std::optional<std::string> inlineValue;
-        if (size_t equals = word.find('=');
-            word.rfind("--", 0) == 0 && equals != std::string::npos) {
-            name = word.substr(0, equals);
-            inlineValue = word.substr(equals + 1);
-        }
-        if (isFlag(name)) {
-            if (inlineValue) {
-                return UsageError{name + " takes no value"};
-            }
-            if (std::optional<ParsedCommandLine> end = applyFlag(options, name)) {
-                return *end;
-            }
-            continue;
-        }
-        const char* needed = valueNeeded(name);
-        if (needed == nullptr) {
-            return UsageError{"unknown option " + input::escaped(word, input::MAX_QUOTED_BYTES)};
-        }
-        std::optional<std::string> value = reader.value(inlineValue);
-        if (!value || value->empty()) {
-            return UsageError{name + " needs " + needed};
-        }
-        if (std::optional<UsageError> error = applyValue(options, name, *value)) {
+    if (!words.operands.empty()) {
+        options.book = words.operands[0];
+    }
+    options.headless = words.has("headless");
+    options.noVesa = words.has("no-vesa");
+    options.noMouse = words.has("no-mouse");
+    options.fullscreen = words.has("fullscreen");
+    options.watch = words.has("watch");
+    for (const auto& [name, value] : words.values) {
+        if (std::optional<UsageError> error = applyValue(options, name, value)) {
             return *error;
         }
     }
-    return checkTogether(options, positionals);
+    return checkTogether(options);
 }
 
 }  // namespace host

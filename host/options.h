@@ -9,6 +9,10 @@
 #include <variant>
 #include <vector>
 
+namespace cli {
+struct CommandLine;
+}
+
 namespace host {
 
 enum class ClockChoice { real, virtual_ };
@@ -54,6 +58,11 @@ std::optional<std::string> bookFolder(const std::string& book);
 // what 32 bits hold.
 std::optional<uint32_t> parseMemorySize(const std::string& text);
 
-extern const char USAGE_TEXT[];
+// The table the command line is read against, for the tests that hold the
+// completion and the manual page to it.
+const cli::CommandLine& commandLine();
+
+// What --help prints.
+std::string helpText();
 
 }  // namespace host

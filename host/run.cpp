@@ -14,6 +14,7 @@
 
 #include "content/layout.h"
 #include "host/end_supervisor.h"
+#include "host/exit_status.h"
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
@@ -25,10 +26,6 @@
 namespace host {
 
 namespace {
-
-constexpr int USAGE_STATUS = 2;
-constexpr int SIGNAL_STATUS_BASE = 128;
-constexpr int STARTUP_FAILURE_STATUS = 255;
 
 // A standard stream closed by the caller stays taken, by /dev/null: a file
 // opened later (the trace, display memory) must not become the viewer's
@@ -86,7 +83,7 @@ int runFolio(const std::vector<std::string>& args) {
     const ClosedStreams closed = holdStandardDescriptors();
     ParsedCommandLine parsed = parseOptions(args);
     if (std::holds_alternative<ShowHelp>(parsed)) {
-        std::fputs(USAGE_TEXT, stdout);
+        std::fputs(helpText().c_str(), stdout);
         return closed.output ? closedOutput() : 0;
     }
     if (std::holds_alternative<ShowVersion>(parsed)) {
@@ -107,12 +104,13 @@ int runFolio(const std::vector<std::string>& args) {
         options.shots && !std::filesystem::is_directory(*options.shots, error)) {
         return usageError("--shots " + *options.shots + " is not a folder");
     }
+    // What the run reads, over which no output of it may go.
+    std::vector<std::string> inputs = {
+        (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
+    if (options.script) {
+        inputs.push_back(*options.script);
+    }
     if (options.record) {
-        std::vector<std::string> inputs = {
-            (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
-        if (options.script) {
-            inputs.push_back(*options.script);
-        }
         try {
             output::checkTarget(*options.record, inputs);
         } catch (const output::Error& error) {
@@ -152,11 +150,6 @@ int runFolio(const std::vector<std::string>& args) {
             }
             settings.traceFd = STDERR_FILENO;
         } else {
-            std::vector<std::string> inputs = {
-                (std::filesystem::path(options.book) / DATA_FILE_NAME).string()};
-            if (options.script) {
-                inputs.push_back(*options.script);
-            }
             try {
                 settings.traceFd = output::openInPlace(*options.trace, inputs);
             } catch (const output::Error& error) {

@@ -1,8 +1,10 @@
 // The machine's lifecycle and what the host and the tests see of it.
 #include "platform/machine.h"
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/state.h"
 
@@ -17,8 +19,10 @@ Machine::Machine(const Settings& settings) {
     state_ = std::make_unique<State>(settings, tickBackEnd(settings.ticks));
     State& m = *state_;
     if (!openDisplayMemory(m.video)) {
+        // Memory the system did not give: the viewer cannot start.
+        const int error = errno != 0 ? errno : ENOMEM;
         closeDisplayMemory(m.video);
-        throw std::runtime_error("cannot set up the display memory");
+        throw std::system_error(error, std::generic_category(), "cannot set up the display memory");
     }
     m.ticks.powerOn(m);
     m.video.vesaPresent = settings.vesaPresent;
@@ -177,10 +181,8 @@ bool wakeProcessor(Machine::State& m, bool always) {
 
 }  // namespace
 
-// Sequentially consistent stores, as the deferral's look at them.
 bool Machine::moveMouse(int x, int y) {
-    state_->mouse.hostX.store(x);
-    state_->mouse.hostY.store(y);
+    platform::moveMouse(state_->mouse, x, y);
     return wakeProcessor(*state_, false);
 }
 

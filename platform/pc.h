@@ -49,7 +49,6 @@ void outPorts(const PortWrite* writes, uint32_t count);
 // chosen with INT 10h AX=4F05h. As an adapter's window may be placed anew by
 // a move, the address holds until the next window move or mode set: fetch it
 // after each. Only its 64 KB may be written.
-constexpr uint32_t DISPLAY_WINDOW_ADDRESS = 0xA0000;
 constexpr uint32_t DISPLAY_WINDOW_SIZE = 0x10000;
 uint8_t* displayWindow();
 

@@ -14,6 +14,7 @@
 #include "pointer/pointer_state.h"
 #include "render/text.h"
 #include "support/adapter_trace.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 
 // The link wraps loadPage: each load during a press is seen with the hold-off
@@ -88,9 +89,7 @@ book::Book linkedBook() {
 class LinksTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/folio-links-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
+        directory_ = folder_.string();
         book::writeFile(directory_ + "/data", book::serialize(linkedBook()));
 
         platform::Settings s;
@@ -114,7 +113,6 @@ class LinksTest : public ::testing::Test {
         machine_.reset();
         compositionBuffer = glyphTarget = backgroundBuffer = nullptr;
         font = nullptr;
-        std::filesystem::remove_all(directory_);
     }
 
     // The pages shown since trace line `from`, in order.
@@ -140,6 +138,7 @@ class LinksTest : public ::testing::Test {
         return first;
     }
 
+    test_support::ScratchFolder folder_{"links"};
     std::string directory_;
     std::unique_ptr<platform::Machine> machine_;
     std::unique_ptr<FrameBuffer> composition_;

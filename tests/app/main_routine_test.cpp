@@ -13,6 +13,7 @@
 #include "app/main_routine.h"
 #include "content/layout.h"
 #include "platform/machine.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 
 namespace {
@@ -100,14 +101,11 @@ void expectLinesStartWith(const std::vector<std::string>& lines,
 class MainRoutineTest : public ::testing::Test {
   protected:
     MainRoutineTest() {
-        char pattern[] = "/tmp/folio-main-routine-XXXXXX";
-        directory_ = mkdtemp(pattern);
         settings.clock = platform::Clock::virtual_;
         settings.directory = directory_;
         settings.standardOutputFd = -1;
         settings.keepTrace = true;
     }
-    ~MainRoutineTest() override { std::filesystem::remove_all(directory_); }
 
     std::string dataPath() const { return directory_ + "/data"; }
     void writeBook() { book::writeFile(dataPath(), book::serialize(twoPageBook())); }
@@ -119,7 +117,8 @@ class MainRoutineTest : public ::testing::Test {
     platform::Settings settings;
 
   private:
-    std::string directory_;
+    test_support::ScratchFolder folder_{"main-routine"};
+    std::string directory_ = folder_.string();
 };
 
 TEST_F(MainRoutineTest, StartsUpInOrderAndHandsTheTicksToTheHandler) {

@@ -16,21 +16,14 @@
 #include "content/loaders.h"
 #include "content/page_model.h"
 #include "platform/machine.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book.h"
 
 namespace content_test {
 
 namespace fs = std::filesystem;
 
-class TempDirectory {
-  public:
-    TempDirectory();
-    ~TempDirectory();
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using TempDirectory = test_support::ScratchFolder;
 
 void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes);
 

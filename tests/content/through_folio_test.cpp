@@ -19,6 +19,7 @@
 #include "host/script.h"
 #include "host/session.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/png/png_image.h"
 #include "trace_order.h"
@@ -225,7 +226,8 @@ class ThroughFolio : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ThroughFolio, StatusOutputAndScreen) {
     const Row& row = GetParam();
-    std::string work = test_books::makeFolder(std::string("content-") + row.name);
+    test_support::ScratchFolder workScratch(std::string("content-") + row.name);
+    std::string work = workScratch.string();
     std::string bookFolder = work + "/book";
     std::filesystem::create_directory(bookFolder);
     book::writeFile(bookFolder + "/data", row.book());
@@ -265,7 +267,6 @@ TEST_P(ThroughFolio, StatusOutputAndScreen) {
         EXPECT_EQ(count(trace, "DOS 4C 00"), 1);
     }
     if (!HasFailure()) {
-        std::filesystem::remove_all(work);
     }
 }
 
@@ -276,7 +277,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ThroughFolio, ::testing::ValuesIn(rows),
 // page 0 stays on the screen. In this process, so that the book can be
 // removed between two parts of the script.
 TEST(ThroughFolioWhileRunning, BookRemovedKeepsThePageShown) {
-    std::string work = test_books::makeFolder("content-removed");
+    test_support::ScratchFolder workScratch("content-removed");
+    std::string work = workScratch.string();
     book::writeFile(work + "/data", twoPages());
     host::Options options;
     options.book = work;
@@ -305,7 +307,6 @@ TEST(ThroughFolioWhileRunning, BookRemovedKeepsThePageShown) {
     EXPECT_EQ(pixel(last, TOP_X, TOP_Y), onScreen(colourOf(0)));
     EXPECT_EQ(pixel(last, BOTTOM_X, BOTTOM_Y), onScreen(colourOf(0)));
     if (!HasFailure()) {
-        std::filesystem::remove_all(work);
     }
 }
 

@@ -19,21 +19,16 @@ Options parsedOptions(const Args& args) {
     return std::holds_alternative<Options>(parsed) ? std::get<Options>(parsed) : Options{};
 }
 
-TEST(Options, DefaultsWithoutArguments) {
+// What the help says is taken when an option is left out is what is taken.
+TEST(Options, DefaultsAreTheOnesTheHelpNames) {
+    const std::string help = helpText();
     Options options = parsedOptions({});
+    EXPECT_NE(help.find("(default: the current folder)"), std::string::npos);
     EXPECT_EQ(options.book, ".");
-    EXPECT_FALSE(options.headless);
+    EXPECT_NE(help.find("default real"), std::string::npos);
     EXPECT_EQ(options.clock, ClockChoice::real);
-    EXPECT_FALSE(options.script);
-    EXPECT_FALSE(options.trace);
-    EXPECT_FALSE(options.noVesa);
-    EXPECT_FALSE(options.noMouse);
-    EXPECT_EQ(options.heapBytes, 64u << 20);
-    EXPECT_FALSE(options.scale);
-    EXPECT_FALSE(options.fullscreen);
-    EXPECT_FALSE(options.watch);
-    EXPECT_FALSE(options.shots);
-    EXPECT_FALSE(options.record);
+    EXPECT_NE(help.find("(default 64M)"), std::string::npos);
+    EXPECT_EQ(options.heapBytes, parseMemorySize("64M"));
 }
 
 TEST(Options, EveryOptionInBothForms) {
@@ -51,8 +46,9 @@ TEST(Options, EveryOptionInBothForms) {
     EXPECT_TRUE(options.watch);
     EXPECT_EQ(options.record, "walk.script");
 
-    Options window =
-        parsedOptions({"--scale=3", "--fullscreen", "--shots=pictures", "--", "--odd-name"});
+    Options window = parsedOptions(
+        {"--scale=3", "--fullscreen", "--shots=pictures", "--memory=1M", "--", "--odd-name"});
+    EXPECT_EQ(window.heapBytes, 1u << 20);
     EXPECT_EQ(window.shots, "pictures");
     EXPECT_EQ(window.scale, 3);
     EXPECT_TRUE(window.fullscreen);
@@ -102,6 +98,7 @@ TEST(Options, MistakesSayWhatIsWrong) {
     };
     const Case cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
+        {{"--scirpt", "s"}, "unknown option --scirpt; did you mean --script?"},
         {{"-x"}, "unknown option -x"},
         {{"--clock"}, "--clock needs"},
         {{"--headless", "--clock", "fast"}, "real or virtual, not \"fast\""},

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "platform/key_codes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -19,11 +20,7 @@ namespace fs = std::filesystem;
 // A folder of its own per test, with a subfolder for snapshots.
 class ScriptTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        base_ = fs::temp_directory_path() / ("folio-script-" + std::to_string(getpid()));
-        fs::create_directories(base_ / "shots");
-    }
-    void TearDown() override { fs::remove_all(base_); }
+    void SetUp() override { fs::create_directories(base_ / "shots"); }
 
     Script parsed(const std::string& text) {
         auto result = parseScript(text, base_.string());
@@ -34,7 +31,8 @@ class ScriptTest : public ::testing::Test {
         return std::get<Script>(result);
     }
 
-    fs::path base_;
+    test_support::ScratchFolder folder_{"script"};
+    fs::path base_ = folder_.path();
 };
 
 TEST_F(ScriptTest, EveryCommandWithItsLineAndArguments) {

@@ -11,12 +11,13 @@
 #include "host/session.h"
 #include "platform/key_codes.h"
 #include "pointer/pointer_state.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 TEST(Session, StartsTheViewerOnClearedData) {
-    char pattern[] = "/tmp/folio-session-XXXXXX";
-    const std::string folder = mkdtemp(pattern);
+    test_support::ScratchFolder scratch("session");
+    const std::string folder = scratch.string();
     host::Options options;
     options.book = folder;  // no "data": the viewer ends at its file test
     options.headless = true;
@@ -38,7 +39,6 @@ TEST(Session, StartsTheViewerOnClearedData) {
     EXPECT_EQ(palette.entries[255][2], 0);
     EXPECT_EQ(hotspotCount, 0);
     EXPECT_EQ(pointerState.holdOffTicks, 0);
-    std::filesystem::remove_all(folder);
 }
 
 // A signal that came before the session had its first machine (while folio

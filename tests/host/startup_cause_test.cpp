@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "content/layout.h"
+#include "tests/support/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -21,9 +22,8 @@ void setTime(const fs::path& path, time_t seconds) {
 }
 
 TEST(StartupCause, WhatTheHostSeesOfData) {
-    fs::path book = fs::temp_directory_path() / ("folio-cause-" + std::to_string(getpid()));
-    fs::remove_all(book);
-    fs::create_directories(book);
+    test_support::ScratchFolder scratch("cause");
+    const fs::path book = scratch.path();
     const std::string data = (book / "data").string();
 
     std::optional<std::string> missing = dataFileCause(book.string());
@@ -47,7 +47,6 @@ TEST(StartupCause, WhatTheHostSeesOfData) {
 
     setTime(book / "data", expectedDataTime);
     EXPECT_EQ(dataFileCause(book.string()), std::nullopt);
-    fs::remove_all(book);
 }
 
 }  // namespace

@@ -9,21 +9,16 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 class InputFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("folio-input-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::string file(const std::string& name) const { return (folder_ / name).string(); }
+    std::string file(const std::string& name) const { return scratch_.file(name); }
 
-    std::filesystem::path folder_;
+    test_support::ScratchFolder scratch_{"input"};
+    const std::filesystem::path& folder_ = scratch_.path();
 };
 
 std::string refusal(const std::string& path, input::Accept accept) {

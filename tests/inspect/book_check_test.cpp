@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/inspect/sample_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_reader.h"
@@ -366,7 +367,8 @@ TEST(Check, MeasuresTextAgainstThePictureAsDrawn) {
         {"white beside the text only", [](book::Book& b) { whiteUnderRows(b.pages[0], 2, 3); },
          nullptr},
     };
-    std::string folder = inspect_test::freshFolder("contrast");
+    test_support::ScratchFolder folderScratch("contrast");
+    std::string folder = folderScratch.string();
     for (const ContrastCase& c : cases) {
         SCOPED_TRACE(c.name);
         book::Book b = cleanBook();

@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "tests/inspect/book_compare.h"
 #include "tests/inspect/sample_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/inspect/book_reader.h"
 
@@ -130,7 +131,8 @@ TEST(BookReader, AgreesWithTheViewersLoadersOnFaultyBooks) {
              bytes.at(book::pageOffsets(b)[0] + TEXT_POSITION + 5) = END_OF_TEXT ^ textKey;
          }},
     };
-    std::string folder = inspect_test::freshFolder("agree");
+    test_support::ScratchFolder folderScratch("agree");
+    std::string folder = folderScratch.string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         book::Book b = inspect_test::cleanBook();
@@ -171,7 +173,8 @@ TEST(BookReader, AgreesWithTheViewersLoadersOnFaultyBooks) {
 
 // A file far larger than any book is refused, not read whole.
 TEST(BookReader, RefusesAFileLargerThanAnyBookUnread) {
-    std::string folder = inspect_test::freshFolder("large");
+    test_support::ScratchFolder folderScratch("large");
+    std::string folder = folderScratch.string();
     std::string path = folder + "/large";
     std::filesystem::resize_file(
         [&] {

@@ -13,6 +13,7 @@
 #include "tools/pack/inspect/click_paths.h"
 #include "tools/pack/inspect/viewer_pages.h"
 #include "tools/png/png_image.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ TEST(ClickPaths, FollowAClickAndAHeldPressAsTheViewerDoes) {
 
 TEST(ClickPaths, AHeldPressEndsWhereTheViewerShowsIt) {
     book::Book book = chainedBook();
-    std::string folder = inspect_test::freshFolder("held-press");
+    test_support::ScratchFolder folderScratch("held-press");
+    std::string folder = folderScratch.string();
     std::string data = folder + "/data";
     inspect_test::writeBook(data, book::serialize(book));
     inspect::ViewerPages viewer(data);

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "tests/inspect/sample_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/text_view.h"
@@ -41,7 +42,8 @@ std::string writeClean(
 }
 
 TEST(InspectJson, HasTheDocumentedShape) {
-    std::string path = writeClean(inspect_test::freshFolder("json"));
+    test_support::ScratchFolder scratch("json");
+    std::string path = writeClean(scratch.string());
     CommandRun r = run(pack::inspectCommand, {path, "--json"});
     ASSERT_EQ(r.status, 0);
     nlohmann::json doc = nlohmann::json::parse(r.out);
@@ -86,7 +88,8 @@ TEST(InspectJson, HasTheDocumentedShape) {
 }
 
 TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
-    std::string folder = inspect_test::freshFolder("check");
+    test_support::ScratchFolder folderScratch("check");
+    std::string folder = folderScratch.string();
     CommandRun clean = run(pack::checkCommand, {writeClean(folder), "--json"});
     EXPECT_EQ(clean.status, 0);
     EXPECT_EQ(nlohmann::json::parse(clean.out)["errors"], 0);
@@ -137,7 +140,8 @@ TEST(CheckCommand, ExitsWithOneOnAnErrorAndListsIt) {
 }
 
 TEST(CheckCommand, SaysTheTimeStampAsADate) {
-    std::string path = writeClean(inspect_test::freshFolder("date"));
+    test_support::ScratchFolder scratch("date");
+    std::string path = writeClean(scratch.string());
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
     testing::internal::CaptureStderr();
     CommandRun r = run(pack::checkCommand, {path});
@@ -150,7 +154,8 @@ TEST(CheckCommand, SaysTheTimeStampAsADate) {
 // Files that cannot be a book are said to be none, with status 1, by every
 // command that reads one; a damaged book is still reported on.
 TEST(BookCommands, RefuseWhatCannotBeABook) {
-    std::string folder = inspect_test::freshFolder("not-a-book");
+    test_support::ScratchFolder folderScratch("not-a-book");
+    std::string folder = folderScratch.string();
     book::Book clean = inspect_test::cleanBook();
     std::vector<uint8_t> bytes = book::serialize(clean);
     auto withOffset = [&](int32_t offset) {
@@ -236,7 +241,8 @@ TEST(BookCommands, EveryCommandHasHelp) {
 
 // A picture written over the book it was drawn from would destroy it.
 TEST(PictureCommands, NeverWriteOverTheBookOrADevice) {
-    std::string folder = inspect_test::freshFolder("outputs");
+    test_support::ScratchFolder folderScratch("outputs");
+    std::string folder = folderScratch.string();
     std::string path = writeClean(folder);
     std::string link = folder + "/link";
     std::filesystem::create_symlink(path, link);
@@ -271,7 +277,8 @@ SaidRun runSaying(int (*command)(pack::Arguments), std::vector<std::string> word
 // A book named by its folder, as folio takes it; each command that writes
 // says what it wrote, in one line.
 TEST(BookCommands, TakeTheBooksFolderAndSayWhatTheyWrote) {
-    std::string folder = inspect_test::freshFolder("by-folder");
+    test_support::ScratchFolder folderScratch("by-folder");
+    std::string folder = folderScratch.string();
     std::string book = folder + "/book";
     std::filesystem::create_directory(book);
     inspect_test::writeBook(book + "/data", book::serialize(inspect_test::cleanBook()));
@@ -314,7 +321,8 @@ TEST(BookCommands, TakeTheBooksFolderAndSayWhatTheyWrote) {
 // What cannot be written is said before any work, in folio-pack's words
 // (never a library's), and nothing is written.
 TEST(BookCommands, RefuseAnOutputPlaceBeforeTheWork) {
-    std::string folder = inspect_test::freshFolder("refused-outputs");
+    test_support::ScratchFolder folderScratch("refused-outputs");
+    std::string folder = folderScratch.string();
     std::string path = writeClean(folder);
     const struct {
         const char* name;
@@ -357,8 +365,9 @@ TEST(BookCommands, RefuseAnOutputPlaceBeforeTheWork) {
 }
 
 TEST(GraphCommand, DrawsEveryLinkToThePageItShows) {
-    std::string path = writeClean(inspect_test::freshFolder("graph"),
-                                  [](book::Book& b) { b.pages[2].hotspots[1].target = 12; });
+    test_support::ScratchFolder scratch("graph");
+    std::string path =
+        writeClean(scratch.string(), [](book::Book& b) { b.pages[2].hotspots[1].target = 12; });
     CommandRun r = run(pack::graphCommand, {path});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("digraph book {", 0), 0u);

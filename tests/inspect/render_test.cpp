@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "tests/inspect/sample_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/inspect/book_reader.h"
@@ -172,7 +173,8 @@ void expectRenderMatchesFolio(const std::string& folder) {
 TEST(Render, MatchesFolioOnEveryPageOfTheSampleBook) {
     std::string manifest = std::string(FOLIO_SOURCE_DIR) + "/examples/tour/book.toml";
     ASSERT_TRUE(std::filesystem::exists(manifest)) << manifest;
-    std::string folder = inspect_test::freshFolder("render-sample");
+    test_support::ScratchFolder folderScratch("render-sample");
+    std::string folder = folderScratch.string();
     ASSERT_EQ(runCommand(pack::buildCommand, {manifest, "-o", folder + "/data"}), 0);
     expectRenderMatchesFolio(folder);
 }
@@ -207,7 +209,8 @@ TEST(Render, MatchesFolioOnClippedButtonsAndLongText) {
     cover.hotspots = {clipped(590, 300, 1, 9), clipped(-20, 200, 2, 4), clipped(300, -7, 1, 3),
                       clipped(200, 470, 2, 5), clipped(610, 472, 1, 6), cover.hotspots[0]};
     b.pages[1].hotspots.push_back(clipped(-13, -9, 0, 2));
-    std::string folder = inspect_test::freshFolder("render-clipped");
+    test_support::ScratchFolder folderScratch("render-clipped");
+    std::string folder = folderScratch.string();
     inspect_test::writeBook(folder + "/data", book::serialize(b));
     expectRenderMatchesFolio(folder);
 }

@@ -217,13 +217,4 @@ void writeBook(const std::string& path, const std::vector<uint8_t>& bytes) {
     ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
 }
 
-std::string freshFolder(const std::string& name) {
-    const char* base = std::getenv("TMPDIR");
-    std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") /
-                                   ("folio-inspect-test-" + std::to_string(::getpid())) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
 }  // namespace inspect_test

@@ -46,7 +46,4 @@ ByteBuiltBook byteBuiltBook();
 // Writes bytes to a file and gives it the viewer's time stamp.
 void writeBook(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// A folder of its own under the test's temporary directory, made empty.
-std::string freshFolder(const std::string& name);
-
 }  // namespace inspect_test

@@ -12,6 +12,7 @@
 
 #include "tests/inspect/book_compare.h"
 #include "tests/inspect/sample_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/psf_font.h"
@@ -68,7 +69,8 @@ void expectSameWhereTheViewerReads(const std::vector<uint8_t>& actual,
 TEST(Unpack, WritesPartsThatHoldTheBook) {
     inspect_test::ByteBuiltBook built = inspect_test::byteBuiltBook();
     const book::Book& b = built.expected;
-    std::string folder = inspect_test::freshFolder("parts");
+    test_support::ScratchFolder folderScratch("parts");
+    std::string folder = folderScratch.string();
     std::vector<std::string> notes =
         inspect::unpackBook(inspect::readBook(built.bytes), folder, {"test book", ""});
     EXPECT_TRUE(notes.empty());
@@ -150,7 +152,8 @@ TEST(Unpack, NotesWhatTheRebuiltBookCannotHold) {
         SCOPED_TRACE(c.name);
         book::Book b = inspect_test::cleanBook();
         c.change(b);
-        std::string folder = inspect_test::freshFolder("notes");
+        test_support::ScratchFolder folderScratch("notes");
+        std::string folder = folderScratch.string();
         std::vector<std::string> notes =
             inspect::unpackBook(inspect::readBook(book::serialize(b)), folder, {"book", ""});
         EXPECT_EQ(notes.size(), c.notes) << (notes.empty() ? "" : notes[0]);
@@ -180,7 +183,8 @@ TEST(UnpackCommand, SaysWhatItCouldNotCarryOverWithStatus1) {
         SCOPED_TRACE(c.name);
         book::Book b = inspect_test::cleanBook();
         c.change(b);
-        std::string folder = inspect_test::freshFolder("verdict");
+        test_support::ScratchFolder folderScratch("verdict");
+        std::string folder = folderScratch.string();
         inspect_test::writeBook(folder + "/data", book::serialize(b));
         testing::internal::CaptureStderr();
         const int status =
@@ -226,7 +230,8 @@ TEST(UnpackCommand, StatusZeroOnlyWhenTheManifestBuilds) {
             int16_t* fields[] = {&h.kind, &h.target, &h.x1, &h.y1, &h.x2, &h.y2};
             *fields[random() % 6] = static_cast<int16_t>(value(random));
         }
-        std::string folder = inspect_test::freshFolder("random-verdict");
+        test_support::ScratchFolder folderScratch("random-verdict");
+        std::string folder = folderScratch.string();
         inspect_test::writeBook(folder + "/data", book::serialize(b));
         testing::internal::CaptureStderr();
         testing::internal::CaptureStdout();
@@ -245,7 +250,8 @@ TEST(UnpackCommand, StatusZeroOnlyWhenTheManifestBuilds) {
 }
 
 TEST(UnpackCommand, RefusesAFolderThatHoldsFiles) {
-    std::string folder = inspect_test::freshFolder("busy");
+    test_support::ScratchFolder folderScratch("busy");
+    std::string folder = folderScratch.string();
     inspect_test::writeBook(folder + "/data", book::serialize(inspect_test::cleanBook()));
     EXPECT_EQ(runCommand(pack::unpackCommand, {folder + "/data", "-o", folder}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
@@ -257,7 +263,8 @@ TEST(UnpackCommand, RefusesAFolderThatHoldsFiles) {
 TEST(Unpack, WritesTheSampleBooksWordsAsItsManifestHasThem) {
     std::string sample = std::string(FOLIO_SOURCE_DIR) + "/examples/tour/book.toml";
     ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
-    std::string folder = inspect_test::freshFolder("sample-words");
+    test_support::ScratchFolder folderScratch("sample-words");
+    std::string folder = folderScratch.string();
     ASSERT_EQ(runCommand(pack::buildCommand, {sample, "-o", folder + "/data"}), 0);
     ASSERT_EQ(runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts"}), 0);
     toml::table original = toml::parse_file(sample);
@@ -317,7 +324,8 @@ TEST(Unpack, NamesGlyphsByTheReferenceFontsCharacters) {
 
 // The round trip through build, with the exact keys of docs/manifest.md.
 void expectRoundTrip(const std::vector<uint8_t>& original, const std::string& name) {
-    std::string folder = inspect_test::freshFolder(name);
+    test_support::ScratchFolder folderScratch(name);
+    std::string folder = folderScratch.string();
     inspect_test::writeBook(folder + "/original", original);
     ASSERT_EQ(runCommand(pack::unpackCommand, {folder + "/original", "-o", folder + "/parts"}), 0);
     std::string rebuilt = folder + "/rebuilt";
@@ -334,7 +342,8 @@ void expectRoundTrip(const std::vector<uint8_t>& original, const std::string& na
 TEST(UnpackPlain, BuildsTheSampleBookAgainAllButItsShades) {
     std::string sample = std::string(FOLIO_SOURCE_DIR) + "/examples/tour/book.toml";
     ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
-    std::string folder = inspect_test::freshFolder("plain");
+    test_support::ScratchFolder folderScratch("plain");
+    std::string folder = folderScratch.string();
     ASSERT_EQ(runCommand(pack::buildCommand, {sample, "-o", folder + "/data"}), 0);
     ASSERT_EQ(
         runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts", "--plain"}), 0);
@@ -379,7 +388,8 @@ TEST(UnpackRoundTrip, GivesBackTextOfAnyLineEndsAndAnEmptyText) {
     b.pages[2].text = std::vector<uint8_t>{10};
     std::vector<uint8_t> original = book::serialize(b);
     expectRoundTrip(original, "round-line-ends");
-    std::string folder = inspect_test::freshFolder("round-line-ends-manifest");
+    test_support::ScratchFolder folderScratch("round-line-ends-manifest");
+    std::string folder = folderScratch.string();
     std::vector<std::string> notes =
         inspect::unpackBook(inspect::readBook(original), folder, {"book", ""});
     EXPECT_TRUE(notes.empty()) << notes[0];
@@ -394,7 +404,8 @@ TEST(UnpackRoundTrip, GivesBackTextOfAnyLineEndsAndAnEmptyText) {
 // The source's name goes into a comment: a line break in it must not make
 // manifest lines of its own.
 TEST(Unpack, EscapesTheSourceNameInTheManifestsComment) {
-    std::string folder = inspect_test::freshFolder("source-name");
+    test_support::ScratchFolder folderScratch("source-name");
+    std::string folder = folderScratch.string();
     inspect::unpackBook(inspect::readBook(book::serialize(inspect_test::cleanBook())), folder,
                         {"evil\n[[page]]\nid = \"x\"", ""});
     std::ifstream in(folder + "/book.toml");
@@ -406,7 +417,8 @@ TEST(Unpack, EscapesTheSourceNameInTheManifestsComment) {
 TEST(UnpackRoundTrip, GivesBackTheSampleBook) {
     std::string sample = std::string(FOLIO_SOURCE_DIR) + "/examples/tour/book.toml";
     ASSERT_TRUE(std::filesystem::exists(sample)) << sample;
-    std::string folder = inspect_test::freshFolder("round-sample-build");
+    test_support::ScratchFolder folderScratch("round-sample-build");
+    std::string folder = folderScratch.string();
     ASSERT_EQ(runCommand(pack::buildCommand, {sample, "-o", folder + "/data"}), 0);
     expectRoundTrip(inspect::readFileBytes(folder + "/data"), "round-sample");
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -47,21 +48,13 @@ const struct Writer {
 
 class OutputFile : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = (fs::temp_directory_path() /
-                ("output-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string at(const std::string& name) const { return dir_ + "/" + name; }
     size_t entries() const {
         return static_cast<size_t>(
             std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
     }
-    std::string dir_;
+    test_support::ScratchFolder scratch_{"output"};
+    std::string dir_ = scratch_.string();
 };
 
 TEST_F(OutputFile, WritesANewFileAndReplacesARegularOneKeepingItsPermissions) {

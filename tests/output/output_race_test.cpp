@@ -17,6 +17,7 @@
 #include "content/layout.h"
 #include "platform/machine.h"
 #include "tests/inspect/sample_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/commands.h"
@@ -110,7 +111,6 @@ class Quiet {
 class OutputRace : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = inspect_test::freshFolder("race");
         fs::create_directories(at("book"));
         fs::create_directories(at("other"));
         // One blank page: a render of it costs little but its write.
@@ -119,7 +119,6 @@ class OutputRace : public testing::Test {
         inspect_test::writeBook(book(), book::serialize(blank));
         original_ = contents(book());
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string at(const std::string& name) const { return root_ + "/" + name; }
     std::string book() const { return at(std::string("book/") + DATA_FILE_NAME); }
@@ -140,7 +139,8 @@ class OutputRace : public testing::Test {
             << "a temporary was left: " << testing::PrintToString(left);
     }
 
-    std::string root_;
+    test_support::ScratchFolder scratch_{"race"};
+    std::string root_ = scratch_.string();
     std::string original_;
 };
 

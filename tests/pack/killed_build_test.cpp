@@ -53,6 +53,9 @@ pid_t startBuild(const std::string& manifest, const std::string& output) {
 
 TEST(KilledBuild, LeavesTheOldBookOrTheNewOneAndNothingElse) {
     test::ScratchFolder dir;
+    // The builds' picture cache in the test's own folder: the first builds
+    // fill it, the killed ones read it, as a user's rebuilds would.
+    setenv("XDG_CACHE_HOME", dir.file("cache").c_str(), 1);
     test::writeAsciiFont(dir.path());
     png::writeRgb(dir.file("p.png"), SCREEN_WIDTH, SCREEN_HEIGHT, test::busyRgb(1));
     png::writeRgb(dir.file("q.png"), SCREEN_WIDTH, SCREEN_HEIGHT, test::busyRgb(2));

@@ -86,20 +86,6 @@ std::string writeAsciiFont(const std::filesystem::path& dir, const std::vector<c
     return path;
 }
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "folio-pack-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void ScratchFolder::write(const std::string& name, const std::string& contents) const {
-    std::ofstream(path_ / name, std::ios::binary) << contents;
-}
-
 std::string pngHeaderOnly(uint32_t width, uint32_t height) {
     auto big = [](uint32_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
@@ -119,16 +105,20 @@ std::string pngHeaderOnly(uint32_t width, uint32_t height) {
 }
 
 std::vector<uint8_t> busyRgb(uint32_t seed) {
+    // Each channel in steps of 16: still thousands of colours, in gradients
+    // with a fine pattern and noise, but few enough distinct ones that a
+    // quantizer's histogram of them is small and quick.
+    constexpr int STEP_MASK = 0xF0;
     std::mt19937 random(seed);
     std::vector<uint8_t> rgb(static_cast<size_t>(PICTURE_SIZE) * 3);
     for (int y = 0; y < SCREEN_HEIGHT; ++y) {
         for (int x = 0; x < SCREEN_WIDTH; ++x) {
             size_t p = (static_cast<size_t>(y) * SCREEN_WIDTH + x) * 3;
             int noise = static_cast<int>(random() % 48);
-            rgb[p] = static_cast<uint8_t>((x * 255 / 639 + noise) & 0xFF);
-            rgb[p + 1] =
-                static_cast<uint8_t>((y * 255 / 479 + ((x / 16 + y / 16) % 2) * 64) & 0xFF);
-            rgb[p + 2] = static_cast<uint8_t>(((x + y) * 255 / 1118 + noise / 2) & 0xFF);
+            rgb[p] = static_cast<uint8_t>((x * 255 / 639 + noise) & STEP_MASK);
+            rgb[p + 1] = static_cast<uint8_t>(
+                (y * 255 / 479 + ((x / 16 + y / 16) % 2) * 64) & STEP_MASK);
+            rgb[p + 2] = static_cast<uint8_t>(((x + y) * 255 / 1118 + noise / 2) & STEP_MASK);
         }
     }
     return rgb;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/layout.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/png/png_image.h"
@@ -41,17 +42,8 @@ void writeFont(const std::string& path, PsfForm form, uint32_t glyphCount,
 std::string writeAsciiFont(const std::filesystem::path& dir,
                            const std::vector<char32_t>& extra = {});
 
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    void write(const std::string& name, const std::string& contents) const;
-
-  private:
-    std::filesystem::path path_;
-};
+// A test's own folder, removed with all in it at the end.
+using ScratchFolder = test_support::ScratchFolder;
 
 // The bytes of a PNG file whose header says width x height, with a few bytes
 // of picture data: what a reader must refuse before it decodes.

@@ -121,14 +121,16 @@ TEST_F(PictureCaching, EverySettingThatShapesAPictureIsPartOfItsKey) {
         const char* name;
         std::string lastPage;  // appended to the manifest: a page of its own
         bool dither;
-        int found;  // of the 5 pages
+        int found;  // of the pages
     };
     const std::string fifth = "[[page]]\nid = \"p4\"\npicture = \"photo1.png\"\n";
     const Case cases[] = {
         {"the same settings", fifth, true, 5},
         {"another fit", fifth + "fit = \"contain\"\n", true, 4},
         {"another background", fifth + "fit = \"contain\"\nbackground = \"#102030\"\n", true, 4},
-        {"no dithering", fifth, false, 0},
+        // Without the fifth page, whose picture is page 1's: a build on one
+        // core converts page 1 first and then finds it for page 4.
+        {"no dithering", "", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

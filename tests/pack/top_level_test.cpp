@@ -64,6 +64,17 @@ TEST(TopLevel, VersionAndMistakes) {
     EXPECT_EQ(command.status, 2);
     EXPECT_EQ(command.said.rfind("folio-pack: unknown command \"frob\"\n", 0), 0u) << command.said;
     EXPECT_EQ(runPack("").status, 2);
+    // A slip is answered with the nearest, for a command and a command's option.
+    Outcome slip = runPack("biuld");
+    EXPECT_EQ(slip.status, 2);
+    EXPECT_EQ(slip.said.rfind("folio-pack: unknown command \"biuld\"; did you mean build?\n", 0),
+              0u)
+        << slip.said;
+    Outcome commandOption = runPack("check --jsno book");
+    EXPECT_EQ(commandOption.status, 2);
+    EXPECT_EQ(commandOption.said,
+              "folio-pack: unknown option --jsno; did you mean --json?\n"
+              "usage: folio-pack check DATA [--json] [--strict] [--strict-notes]\n");
 }
 
 // A file-size limit is a write error: status 1, the reason, the old book kept

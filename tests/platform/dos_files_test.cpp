@@ -11,6 +11,7 @@
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -27,9 +28,6 @@ uint8_t patternByte(int offset) {
 class DosFilesTest : public MachineTest {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "folio-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
         std::ofstream file(directory_ / "data", std::ios::binary);
         for (int i = 0; i < FILE_BYTES; ++i) {
             file.put(static_cast<char>(patternByte(i)));
@@ -40,16 +38,14 @@ class DosFilesTest : public MachineTest {
         settings.directory = directory_.string();
         boot(settings);
     }
-    void TearDown() override {
-        machine_.reset();
-        fs::remove_all(directory_);
-    }
+    void TearDown() override { machine_.reset(); }
     static void setTime(const fs::path& path, int64_t seconds) {
         const timespec times[2] = {{static_cast<time_t>(seconds), 0},
                                    {static_cast<time_t>(seconds), 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     }
-    fs::path directory_;
+    test_support::ScratchFolder folder_{"dos"};
+    fs::path directory_ = folder_.path();
 };
 
 TEST_F(DosFilesTest, ReadsSeeksAndReadsShortAtTheEnd) {

@@ -12,6 +12,7 @@
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -91,8 +92,8 @@ TEST_F(TraceTest, AbsentServicesHaveNoResults) {
 }
 
 TEST_F(TraceTest, DosLines) {
-    std::string folder = (fs::temp_directory_path() / "folio-trace-XXXXXX").string();
-    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    test_support::ScratchFolder scratch("trace");
+    const std::string folder = scratch.string();
     {
         std::ofstream file(fs::path(folder) / "data", std::ios::binary);
         file << std::string(0x20, 'x');
@@ -151,7 +152,6 @@ TEST_F(TraceTest, DosLines) {
     };
     EXPECT_EQ(machine().traceLines(), expected);
     machine_.reset();
-    fs::remove_all(folder);
 }
 
 // Far more lines than the ring holds: none lost, none out of order.

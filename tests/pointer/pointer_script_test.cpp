@@ -10,6 +10,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/png/png_image.h"
 
 namespace {
@@ -77,7 +78,8 @@ int differences(const png::Image& image, const Colour& page, const Colour* point
 }
 
 TEST(PointerScript, HandOverALinkThenTheNewPageThenThePointerOnlyAfterTheNextMove) {
-    const std::string work = test_books::makeFolder("pointer-script");
+    test_support::ScratchFolder workScratch("pointer-script");
+    const std::string work = workScratch.string();
     test_books::writeBook(work, bookWithPointerImages());
     const test_books::Rect link = test_books::PAGE0_LINK;
     const int overX = (link.x1 + link.x2) / 2;
@@ -109,7 +111,6 @@ TEST(PointerScript, HandOverALinkThenTheNewPageThenThePointerOnlyAfterTheNextMov
     EXPECT_EQ(differences(png::read(work + "/followed.png"), page1), 0);
     // Page 1's link is elsewhere: the normal image, one pixel to the right.
     EXPECT_EQ(differences(png::read(work + "/moved.png"), page1, &arrow, overX + 1, overY), 0);
-    std::filesystem::remove_all(work);
 }
 
 // The colour of one pixel of a snapshot.
@@ -123,7 +124,8 @@ Colour pixelAt(const std::string& path, int x, int y) {
 // link reports the button up for exactly 16 ticks; the 17th sees it held and
 // follows the next one.
 TEST(PointerScript, HeldButtonFollowsTheNextLinkAtTheSeventeenthTick) {
-    const std::string work = test_books::makeFolder("pointer-hold-off");
+    test_support::ScratchFolder workScratch("pointer-hold-off");
+    const std::string work = workScratch.string();
     book::Book b = test_books::twoPageBook();
     const test_books::Rect link = test_books::PAGE0_LINK;
     b.pages[1].hotspots[0].x1 = static_cast<int16_t>(link.x1);
@@ -153,7 +155,6 @@ TEST(PointerScript, HeldButtonFollowsTheNextLinkAtTheSeventeenthTick) {
     EXPECT_EQ(pixelAt(work + "/pressed.png", x, y), page1);
     EXPECT_EQ(pixelAt(work + "/held.png", x, y), page1);
     EXPECT_EQ(pixelAt(work + "/again.png", x, y), page0);
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

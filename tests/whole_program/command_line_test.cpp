@@ -7,12 +7,14 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/png/png_image.h"
 
 namespace {
 
 TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
-    std::string work = test_books::makeFolder("command-line");
+    test_support::ScratchFolder workScratch("command-line");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::ofstream(work + "/bad-script") << "wait 1\n\n# fine so far\nmove 10\n";
     std::ofstream(work + "/not-a-folder") << "x";
@@ -53,12 +55,12 @@ TEST(CommandLine, MistakesEndWithStatus2BeforeTheMachine) {
         EXPECT_FALSE(std::filesystem::exists(trace)) << c.saying << ": a machine was traced";
         std::filesystem::remove(trace);
     }
-    std::filesystem::remove_all(work);
 }
 
 // What a file manager hands over: the book's file, not its folder.
 TEST(CommandLine, BookMayBeItsDataFile) {
-    std::string work = test_books::makeFolder("data-file");
+    test_support::ScratchFolder workScratch("data-file");
+    std::string work = workScratch.string();
     std::string book = work + "/book";
     std::filesystem::create_directories(book);
     test_books::writeBook(book, test_books::twoPageBook());
@@ -72,13 +74,13 @@ TEST(CommandLine, BookMayBeItsDataFile) {
     png::Image shown = png::read(work + "/shown.png");
     size_t at = (static_cast<size_t>(test_books::PROBE_Y) * shown.width + test_books::PROBE_X) * 4;
     EXPECT_EQ(shown.rgba[at], test_books::shown(test_books::PAGE0_COLOUR[0]));
-    std::filesystem::remove_all(work);
 }
 
 // The trace goes over a regular file or a new name, never over the book, the
 // script, a device or a folder; a refusal changes nothing.
 TEST(CommandLine, TraceOnlyWhereAnOutputMayGo) {
-    std::string work = test_books::makeFolder("trace-target");
+    test_support::ScratchFolder workScratch("trace-target");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::ofstream(work + "/script") << "key\n";
     std::filesystem::create_symlink(work + "/data", work + "/link-to-data");
@@ -104,11 +106,11 @@ TEST(CommandLine, TraceOnlyWhereAnOutputMayGo) {
         EXPECT_EQ(folio_process::readFile(work + "/script"), script) << c.trace;
     }
     EXPECT_TRUE(std::filesystem::is_symlink(work + "/link-to-data"));
-    std::filesystem::remove_all(work);
 }
 
 TEST(CommandLine, HelpAndVersionOnStandardOutput) {
-    std::string work = test_books::makeFolder("help");
+    test_support::ScratchFolder workScratch("help");
+    std::string work = workScratch.string();
     folio_process::Result help = folio_process::run({"--help"}, work);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: folio [OPTIONS] [BOOK]\n", 0), 0u) << help.out;
@@ -127,14 +129,14 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
         EXPECT_EQ(version.status, 0);
         EXPECT_EQ(version.out.rfind("folio ", 0), 0u) << version.out;
     }
-    std::filesystem::remove_all(work);
 }
 
 // What folio is asked to write on a standard stream must arrive there: help
 // or the version on a full or closed standard output, a trace on a closed
 // standard error, each fails with status 1.
 TEST(CommandLine, AStandardStreamThatCannotBeWrittenFailsTheRun) {
-    std::string work = test_books::makeFolder("closed-streams");
+    test_support::ScratchFolder workScratch("closed-streams");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     const struct {
         const char* redirection;
@@ -157,7 +159,6 @@ TEST(CommandLine, AStandardStreamThatCannotBeWrittenFailsTheRun) {
             EXPECT_EQ(result.err.rfind(c.says, 0), 0u) << result.err;
         }
     }
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "folio_process.h"
 #include "platform/tick_deferral.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
 namespace {
@@ -70,12 +71,12 @@ long recordedTicks(const std::string& recording) {
 class DeferredTicks : public ::testing::Test {
   protected:
     void SetUp() override {
-        work_ = test_books::makeFolder("deferred-ticks");
+        work_ = scratch_.string();
         test_books::writeBook(work_, test_books::twoPageBook());
     }
     void TearDown() override {
-        if (!HasFailure()) {
-            std::filesystem::remove_all(work_);
+        if (HasFailure()) {
+            scratch_.keep();
         }
     }
 
@@ -110,6 +111,7 @@ class DeferredTicks : public ::testing::Test {
     }
 
     std::string recording() const { return work_ + "/recording.script"; }
+    test_support::ScratchFolder scratch_{"deferred-ticks"};
     std::string work_;
 };
 

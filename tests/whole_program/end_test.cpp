@@ -13,6 +13,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
 namespace {
@@ -22,7 +23,8 @@ using namespace trace_order;
 class EndBySignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
-    std::string work = test_books::makeFolder("signal-" + std::to_string(GetParam()));
+    test_support::ScratchFolder workScratch("signal-" + std::to_string(GetParam()));
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::string trace = work + "/trace";
     folio_process::Child child({"--headless", "--trace", trace, work}, work);
@@ -39,7 +41,6 @@ TEST_P(EndBySignal, KeyIntoTheBufferAndTheViewersShutdown) {
     EXPECT_TRUE(matchPrefixes(rest, {"DOS 25 1C", "OUT 0043 36", "OUT 0040 FF", "OUT 0040 FF",
                                      "DOS 49", "DOS 49", "INT 10 AX=0003", "DOS 4C 00"}))
         << joined(rest);
-    std::filesystem::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
 TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
     constexpr int RUNS = 1000;
     constexpr int AT_ONCE = 8;
-    std::string work = test_books::makeFolder("signal-at-start-up");
+    test_support::ScratchFolder workScratch("signal-at-start-up");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     for (int i = 0; i < AT_ONCE; ++i) {
         std::filesystem::create_directory(work + "/" + std::to_string(i));
@@ -109,7 +111,6 @@ TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
         }
     }
     EXPECT_LT(byDefaultAction, RUNS / 2) << "the signals came too early to test folio";
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
 namespace {
@@ -20,7 +21,8 @@ namespace {
 TEST(IdleWakeups, AnIdleViewerWakesNoThread) {
     constexpr int TICKS = 64;
     constexpr auto TICK = std::chrono::microseconds(31241);
-    std::string work = test_books::makeFolder("idle-wakeups");
+    test_support::ScratchFolder workScratch("idle-wakeups");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::string trace = work + "/trace";
     folio_process::Child child({"--headless", "--trace", trace, work}, work);
@@ -39,7 +41,6 @@ TEST(IdleWakeups, AnIdleViewerWakesNoThread) {
     }
     // The ticks deferred are in the trace all the same, written at the end.
     EXPECT_GE(trace_order::count(folio_process::readLines(trace), "INT 33 AX=0003"), TICKS);
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/script.h"
 #include "host/session.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/png/png_image.h"
 #include "trace_order.h"
 
@@ -55,7 +56,8 @@ TEST(NormalRun, ScriptFollowsALinkAndSnapshotsShowEachPage) {
     };
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.name);
-        std::string work = test_books::makeFolder(std::string("normal-run-") + click.name);
+        test_support::ScratchFolder workScratch(std::string("normal-run-") + click.name);
+        std::string work = workScratch.string();
         std::string book = work + "/book";
         std::filesystem::create_directories(book);
         test_books::writeBook(book, test_books::twoPageBook());
@@ -87,14 +89,14 @@ TEST(NormalRun, ScriptFollowsALinkAndSnapshotsShowEachPage) {
                   onScreen(test_books::PAGE1_COLOUR));
         EXPECT_EQ(pixel(second, 639, 479), onScreen(test_books::PAGE1_COLOUR));
         expectShutdownOrder(folio_process::readLines(work + "/trace"));
-        std::filesystem::remove_all(work);
     }
 }
 
 // BOOK is the book's folder or its file "data"; either way the viewer runs in
 // the folder and shows the book.
 TEST(NormalRun, BookIsTheFolderOrItsDataFile) {
-    std::string work = test_books::makeFolder("book-forms");
+    test_support::ScratchFolder workScratch("book-forms");
+    std::string work = workScratch.string();
     std::filesystem::create_directories(work + "/book");
     test_books::writeBook(work + "/book", test_books::twoPageBook());
     std::ofstream(work + "/script") << "wait 2\nsnapshot shot.png\n";
@@ -113,14 +115,14 @@ TEST(NormalRun, BookIsTheFolderOrItsDataFile) {
                   onScreen(test_books::PAGE0_COLOUR));
     }
     std::filesystem::current_path(started);
-    std::filesystem::remove_all(work);
 }
 
 // The script goes on and the viewer ends through its own path, but folio's
 // status says that a snapshot is missing: a folder in its place, the book
 // (by name or through a link) or the script.
 TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
-    std::string work = test_books::makeFolder("snapshot-fails");
+    test_support::ScratchFolder workScratch("snapshot-fails");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::filesystem::create_directories(work + "/taken.png");  // a folder in the file's place
     std::ifstream original(work + "/data", std::ios::binary);
@@ -153,13 +155,13 @@ TEST(NormalRun, ASnapshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_TRUE(std::filesystem::is_symlink(work + "/link-to-data"));
     EXPECT_TRUE(std::filesystem::is_regular_file(work + "/fine.png"));
     expectShutdownOrder(folio_process::readLines(work + "/trace"));
-    std::filesystem::remove_all(work);
 }
 
 // In this process, so that the machine can be asked afterwards: the script's
 // final Escape stays unread in the keyboard buffer.
 TEST(NormalRun, FinalEscapeStaysInTheBuffer) {
-    std::string book = test_books::makeFolder("escape-stays");
+    test_support::ScratchFolder bookScratch("escape-stays");
+    std::string book = bookScratch.string();
     test_books::writeBook(book, test_books::twoPageBook());
     host::Options options;
     options.book = book;
@@ -183,7 +185,6 @@ TEST(NormalRun, FinalEscapeStaysInTheBuffer) {
     pc::InterruptVector vector = pc::dos::getVector(0x1C);
     EXPECT_EQ(vector.selector, session.machine().biosTickVector().selector);
     EXPECT_EQ(vector.offset, session.machine().biosTickVector().offset);
-    std::filesystem::remove_all(book);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/png/png_image.h"
 
 namespace script_suite {
@@ -97,7 +98,8 @@ const std::vector<ScriptCase>& scriptCases() {
 
 PreparedCase prepare(const ScriptCase& scriptCase) {
     PreparedCase prepared;
-    prepared.folder = test_books::makeFolder("script-" + scriptCase.name);
+    prepared.scratch = std::make_shared<test_support::ScratchFolder>("script-" + scriptCase.name);
+    prepared.folder = prepared.scratch->string();
     prepared.book = prepared.folder + "/book";
     std::filesystem::create_directories(prepared.book);
     const std::string data = prepared.book + "/data";

@@ -5,9 +5,12 @@
 // folio-pack render draws it.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "tests/support/scratch_folder.h"
 
 namespace script_suite {
 
@@ -32,6 +35,7 @@ inline void PrintTo(const ScriptCase& scriptCase, std::ostream* out) {
 // A case made ready in a fresh folder: its book in folder/book, its script
 // with absolute snapshot paths, the expected picture of each snapshot.
 struct PreparedCase {
+    std::shared_ptr<test_support::ScratchFolder> scratch;  // kept after a failure
     std::string folder;
     std::string book;
     std::string script;

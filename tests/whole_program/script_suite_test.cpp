@@ -24,8 +24,8 @@ TEST_P(HeadlessScripts, EverySnapshotShowsItsPage) {
         EXPECT_EQ(script_suite::differingPixels(prepared.taken[i], prepared.expected[i]), 0)
             << prepared.taken[i] << " against " << prepared.expected[i];
     }
-    if (!HasFailure()) {
-        std::filesystem::remove_all(prepared.folder);
+    if (HasFailure()) {
+        prepared.scratch->keep();
     }
 }
 

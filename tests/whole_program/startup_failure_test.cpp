@@ -12,6 +12,7 @@
 #include "content/layout.h"
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
 namespace {
@@ -104,7 +105,8 @@ class StartupFailure : public ::testing::TestWithParam<FailurePath> {};
 
 TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
     const FailurePath& path = GetParam();
-    std::string work = test_books::makeFolder(std::string("failure-") + path.name);
+    test_support::ScratchFolder workScratch(std::string("failure-") + path.name);
+    std::string work = workScratch.string();
     std::string book = work + "/book";
     std::filesystem::create_directory(book);
     switch (path.data) {
@@ -157,7 +159,6 @@ TEST_P(StartupFailure, ViewerWordsStatusAndUndoing) {
     stat((book + "/data").c_str(), &afterRun);
     EXPECT_EQ(afterRun.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(afterRun.st_size, before.st_size);
-    std::filesystem::remove_all(work);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
@@ -169,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
 // these limits allow.)
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 TEST(StartupFailureOfResources, TooLittleOfTheSystemIsAStartUpFailureWithItsReason) {
-    std::string work = test_books::makeFolder("failure-resources");
+    test_support::ScratchFolder workScratch("failure-resources");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     const std::string script = work + "/empty.script";
     std::ofstream{script};
@@ -199,7 +201,6 @@ TEST(StartupFailureOfResources, TooLittleOfTheSystemIsAStartUpFailureWithItsReas
         EXPECT_NE(result.err.find(c.cause), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     }
-    std::filesystem::remove_all(work);
 }
 #endif
 

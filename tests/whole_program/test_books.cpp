@@ -41,14 +41,6 @@ book::Book twoPageBook() {
     return book;
 }
 
-std::string makeFolder(const std::string& name) {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("folio-" + name + "-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
 void writeBook(const std::string& folder, const book::Book& book) {
     book::writeFile(folder + "/data", book::serialize(book));
 }

@@ -27,10 +27,6 @@ constexpr int PROBE_X = 520, PROBE_Y = 40;
 
 book::Book twoPageBook();
 
-// A fresh, empty folder under the system's temporary folder; removed by the
-// caller (or left behind for a look when a test fails).
-std::string makeFolder(const std::string& name);
-
 // Writes book as folder/data with the viewer's time stamp.
 void writeBook(const std::string& folder, const book::Book& book);
 

@@ -14,6 +14,7 @@
 #include "folio_process.h"
 #include "support/adapter_trace.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "trace_order.h"
 
@@ -36,7 +37,8 @@ bool waitForNthRunIdle(const std::string& trace, int n) {
 }
 
 TEST(Watch, RestartsOnEachNewData) {
-    std::string work = test_books::makeFolder("watch");
+    test_support::ScratchFolder workScratch("watch");
+    std::string work = workScratch.string();
     std::string book = work + "/book";
     std::filesystem::create_directories(book);
     test_books::writeStampedStub(book, expectedDataTime + 60);
@@ -85,14 +87,14 @@ TEST(Watch, RestartsOnEachNewData) {
     };
     EXPECT_EQ(shownColour(0, secondStart), test_books::PAGE0_COLOUR);
     EXPECT_EQ(shownColour(secondStart, static_cast<int>(lines.size())), newColour);
-    std::filesystem::remove_all(work);
 }
 
 // Every way an author changes "data" restarts the viewer: a new time stamp
 // alone (what folio-pack stamp sets: the modification time only), bytes
 // copied over it in place, and a file renamed over it.
 TEST(Watch, RestartsOnEveryKindOfChange) {
-    std::string work = test_books::makeFolder("watch-changes");
+    test_support::ScratchFolder workScratch("watch-changes");
+    std::string work = workScratch.string();
     std::string book = work + "/book";
     std::filesystem::create_directories(book);
     const std::string data = book + "/data";
@@ -128,7 +130,6 @@ TEST(Watch, RestartsOnEveryKindOfChange) {
     child.signal(SIGTERM);
     folio_process::Result result = child.wait();
     EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
 // The dynamic loader names every library it loads on standard error.
 TEST(WindowModule, AHeadlessRunLoadsNoDisplayLibrary) {
-    std::string work = test_books::makeFolder("headless-libraries");
+    test_support::ScratchFolder workScratch("headless-libraries");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     std::ofstream(work + "/script") << "wait 1\nsnapshot " << work << "/shot.png\n";
     setenv("LD_DEBUG", "libs", 1);
@@ -28,11 +30,11 @@ TEST(WindowModule, AHeadlessRunLoadsNoDisplayLibrary) {
     for (const char* display : {"libSDL2", "libX11", "libwayland", "libGL", "libdrm"}) {
         EXPECT_EQ(result.err.find(display), std::string::npos) << display << " was loaded";
     }
-    std::filesystem::remove_all(work);
 }
 
 TEST(WindowModule, WithoutTheModuleAWindowRunSaysWhatIsMissing) {
-    std::string work = test_books::makeFolder("no-window-module");
+    test_support::ScratchFolder workScratch("no-window-module");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     const std::string copy = work + "/folio";
     std::filesystem::copy_file(FOLIO_EXECUTABLE, copy);
@@ -49,7 +51,6 @@ TEST(WindowModule, WithoutTheModuleAWindowRunSaysWhatIsMissing) {
                            work, copy)
             .status,
         0);
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

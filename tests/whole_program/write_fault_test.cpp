@@ -15,6 +15,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -65,13 +66,11 @@ void redirect(int fd, const char* path, int flags) {
 class WriteFault : public ::testing::Test {
   protected:
     void SetUp() override {
-        work_ = test_books::makeFolder("write-fault");
         test_books::writeBook(work_, test_books::twoPageBook());
         err_ = work_ + "/stderr";
     }
-    void TearDown() override { std::filesystem::remove_all(work_); }
-
-    std::string work_;
+    test_support::ScratchFolder scratch_{"write-fault"};
+    std::string work_ = scratch_.string();
     std::string err_;
 };
 

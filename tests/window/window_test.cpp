@@ -9,6 +9,7 @@
 
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/scratch_folder.h"
 #include "tools/png/png_image.h"
 #include "trace_order.h"
 #include "x_session.h"
@@ -30,16 +31,12 @@ class WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         server_ = std::make_unique<x_session::Server>(screenWidth_, screenHeight_);
-        work_ = test_books::makeFolder("window");
         book_ = work_ + "/two-pages";
         std::filesystem::create_directories(book_);
         test_books::writeBook(book_, test_books::twoPageBook());
         trace_ = work_ + "/trace";
     }
-    void TearDown() override {
-        server_.reset();
-        std::filesystem::remove_all(work_);
-    }
+    void TearDown() override { server_.reset(); }
 
     // Starts folio on the book and waits for its window and its main loop.
     std::unique_ptr<folio_process::Child> start(std::vector<std::string> options) {
@@ -111,7 +108,9 @@ class WindowTest : public ::testing::Test {
 
     int screenWidth_ = 1920, screenHeight_ = 1080;
     std::unique_ptr<x_session::Server> server_;
-    std::string work_, book_, trace_, window_;
+    test_support::ScratchFolder scratch_{"window"};
+    std::string work_ = scratch_.string();
+    std::string book_, trace_, window_;
 };
 
 class WindowScale : public WindowTest, public ::testing::WithParamInterface<int> {};
@@ -503,7 +502,8 @@ TEST_F(WindowTest, AltEnterIsTheHostsAndNeverReachesTheViewer) {
 }
 
 TEST(NoDisplay, OneLineSuggestingHeadlessAndStatus2) {
-    std::string work = test_books::makeFolder("no-display");
+    test_support::ScratchFolder workScratch("no-display");
+    std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -514,7 +514,6 @@ TEST(NoDisplay, OneLineSuggestingHeadlessAndStatus2) {
     EXPECT_NE(result.err.find("DISPLAY and WAYLAND_DISPLAY are unset; try --headless"),
               std::string::npos)
         << result.err;
-    std::filesystem::remove_all(work);
 }
 
 }  // namespace

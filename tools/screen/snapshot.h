@@ -11,6 +11,9 @@ class Machine;
 
 namespace screen {
 
+// What a snapshot is, as the help and the manual page say it.
+constexpr const char SNAPSHOT_FORMAT[] = "a 640 x 480 8-bit indexed PNG";
+
 // The machine's screen as it looks now: 640 x 480 RGB, rows top first.
 std::vector<uint8_t> captureScreen(const platform::Machine& machine);
 

@@ -20,6 +20,7 @@
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/build/shade_tables.h"
 #include "tools/pack/build/text_encoder.h"
+#include "tools/pack/build/usable_cores.h"
 #include "tools/picture/picture_file.h"
 
 namespace pack {
@@ -28,9 +29,6 @@ namespace {
 constexpr int INVISIBLE_KIND = 1;
 constexpr int BUTTON_HEIGHT = 16;
 constexpr int LOWEST_BUTTON_TOP = SCREEN_HEIGHT - BUTTON_HEIGHT;
-// The longest label whose button fits across the screen: two end pieces and
-// a cell per character.
-constexpr int MAX_LABEL_ON_SCREEN = SCREEN_WIDTH / CELL_WIDTH - 2;
 
 int buttonWidth(size_t labelLength) {
     return CELL_WIDTH * (static_cast<int>(labelLength) + 2);
@@ -439,7 +437,7 @@ void makePictures(const Manifest& m, const BuildOptions& options, book::Book& ou
             ready.notify_all();
         }
     };
-    size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, count);
+    size_t workers = std::clamp<size_t>(usableCores(), 1, count);
     std::vector<std::jthread> threads;
     for (size_t i = 0; i < workers; ++i)
         threads.emplace_back(work);

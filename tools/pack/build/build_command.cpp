@@ -35,31 +35,8 @@
 namespace pack {
 namespace {
 
-constexpr int FAULT = 1;
-constexpr int USAGE_MISTAKE = 2;
+constexpr int FAULT = FAULT_STATUS;
 constexpr int SIGNAL_STATUS_BASE = 128;
-
-constexpr const char BUILD_USAGE[] =
-    "usage: folio-pack build MANIFEST|DIR [-o OUTPUT] [--no-dither] [--watch]\n"
-    "  makes a book from a TOML manifest (DIR: DIR/book.toml) and says in one line\n"
-    "  what it wrote\n"
-    "  -o OUTPUT     the book file to write, or a folder to write \"data\" into;\n"
-    "                default: \"data\" beside the manifest\n"
-    "  --no-dither   quantize true-colour pictures without dithering\n"
-    "  --watch       build again whenever the manifest or a file it names changes,\n"
-    "                one line each time (what was written, or the error), until\n"
-    "                interrupted; folio --watch beside it shows each book\n";
-constexpr const char STAMP_USAGE[] =
-    "usage: folio-pack stamp FILE\n"
-    "  gives a book file the time stamp the viewer checks (a copy that lost it\n"
-    "  stops the viewer with \"Program is corrupted.\")\n";
-
-int usage(const char* text, const std::string& mistake) {
-    if (!mistake.empty())
-        std::fprintf(stderr, "folio-pack: %s\n", mistake.c_str());
-    std::fputs(text, stderr);
-    return USAGE_MISTAKE;
-}
 
 int fault(const std::exception& e) {
     sayError(describe(e));
@@ -185,37 +162,61 @@ class EndingSignals {
 
 }  // namespace
 
+const cli::CommandLine& buildLine() {
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio-pack build";
+        l.operands = "MANIFEST|DIR";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "build needs a manifest or the folder that holds it";
+        l.extraOperand = "one manifest only";
+        l.summary =
+            "  makes a book from a TOML manifest (DIR: DIR/book.toml) and says in one line\n"
+            "  what it wrote\n";
+        l.options = {{'o', "output", "OUTPUT",
+                      "the book file to write, or a folder to write \"data\" into;\n"
+                      "default: \"data\" beside the manifest",
+                      "a file or folder name", false, true},
+                     {0, "no-dither", "", "quantize true-colour pictures without dithering", ""},
+                     {0, "watch", "",
+                      "build again whenever the manifest or a file it names changes,\n"
+                      "one line each time (what was written, or the error), until\n"
+                      "interrupted; folio --watch beside it shows each book",
+                      ""}};
+        return l;
+    }();
+    return line;
+}
+
+const cli::CommandLine& stampLine() {
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio-pack stamp";
+        l.operands = "FILE";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "stamp needs a file";
+        l.extraOperand = "stamp takes one file";
+        l.summary =
+            "  gives a book file the time stamp the viewer checks (a copy that lost it\n"
+            "  stops the viewer with \"Program is corrupted.\")\n";
+        return l;
+    }();
+    return line;
+}
+
 int buildCommand(Arguments args) {
-    std::optional<std::string> manifestPath;
-    BuildRequest request;
-    bool watch = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (arg == "-o" || arg == "--output") {
-            if (i + 1 == args.size())
-                return usage(BUILD_USAGE, "-o needs a file or folder name");
-            if (request.outputPath)
-                return usage(BUILD_USAGE, "-o given twice");
-            request.outputPath = args[++i];
-        } else if (arg == "--no-dither") {
-            request.options.dither = false;
-        } else if (arg == "--watch") {
-            watch = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::fputs(BUILD_USAGE, stdout);
-            return 0;
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            return usage(BUILD_USAGE,
-                         "unknown option " + input::escaped(arg, input::MAX_QUOTED_BYTES));
-        } else if (manifestPath) {
-            return usage(BUILD_USAGE, "one manifest only (" + input::quoted(arg) + " is extra)");
-        } else {
-            manifestPath = std::string(arg);
-        }
+    auto read = readArguments(buildLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (!manifestPath)
-        return usage(BUILD_USAGE, "build needs a manifest or the folder that holds it");
-    request.manifestPath = manifestIn(*manifestPath);
+    const cli::Words& words = std::get<cli::Words>(read);
+    BuildRequest request;
+    request.outputPath = words.value("output");
+    request.options.dither = !words.has("no-dither");
+    const bool watch = words.has("watch");
+    request.manifestPath = manifestIn(words.operands[0]);
     request.progress = !watch && isatty(STDOUT_FILENO) == 1;
     request.options.warn = sayWarning;
     // Said once a session: a watch rebuilding the same picture says it again
@@ -243,18 +244,11 @@ int buildCommand(Arguments args) {
 }
 
 int stampCommand(Arguments args) {
-    if (args.size() == 1 &&
-        (std::string_view(args[0]) == "-h" || std::string_view(args[0]) == "--help")) {
-        std::fputs(STAMP_USAGE, stdout);
-        return 0;
+    auto read = readArguments(stampLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (args.size() != 1)
-        return usage(STAMP_USAGE, args.empty() ? "stamp needs a file" : "stamp takes one file");
-    std::string path = args[0];
-    if (std::string_view(path).starts_with("-")) {
-        return usage(STAMP_USAGE,
-                     "unknown option " + input::escaped(path, input::MAX_QUOTED_BYTES));
-    }
+    std::string path = std::get<cli::Words>(read).operands[0];
     path = bookFileIn(path);
     try {
         // Only a book: a manifest or a picture stamped would seem to be one.

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "content/layout.h"
+#include "tools/cli/nearest_name.h"
 #include "tools/input/input_file.h"
 #include "tools/input/quoted.h"
 #include "tools/pack/build/build_error.h"
@@ -35,8 +36,11 @@ class Reader {
                 std::string known;
                 for (const std::string& k : keys)
                     known += (known.empty() ? "" : ", ") + k;
+                std::optional<std::string> meant =
+                    cli::nearestName(key.str(), std::vector<std::string>(keys.begin(), keys.end()));
                 fail(lineOf(value), "unknown key " + input::quoted(key.str(), '\'') + " in " +
-                                        where + " (known: " + known + ")");
+                                        where + (meant ? "; did you mean '" + *meant + "'?" : "") +
+                                        " (known: " + known + ")");
             }
         }
     }

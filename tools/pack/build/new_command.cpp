@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char NEW_USAGE[] =
-    "usage: folio-pack new DIR\n"
-    "  starts a book in DIR, a new or empty folder: book.toml, whose comments\n"
-    "  name every key, and two placeholder pictures in DIR/pictures; it builds\n"
-    "  as it stands (folio-pack build DIR) and opens in the viewer (folio DIR)\n";
-
 constexpr const char MANIFEST_TEXT[] =
     R"(# A book of two pages, made by folio-pack new. Build it and look at it:
 #
@@ -149,22 +143,30 @@ std::vector<uint8_t> placeholderPixels(const Placeholder& p) {
 
 }  // namespace
 
+const cli::CommandLine& newLine() {
+    static const cli::CommandLine line = [] {
+        cli::CommandLine l;
+        l.program = "folio-pack new";
+        l.operands = "DIR";
+        l.minOperands = 1;
+        l.maxOperands = 1;
+        l.missingOperand = "new needs a folder";
+        l.extraOperand = "new takes one folder";
+        l.summary =
+            "  starts a book in DIR, a new or empty folder: book.toml, whose comments\n"
+            "  name every key, and two placeholder pictures in DIR/pictures; it builds\n"
+            "  as it stands (folio-pack build DIR) and opens in the viewer (folio DIR)\n";
+        return l;
+    }();
+    return line;
+}
+
 int newCommand(Arguments args) {
-    if (args.size() == 1 &&
-        (std::string_view(args[0]) == "-h" || std::string_view(args[0]) == "--help")) {
-        std::fputs(NEW_USAGE, stdout);
-        return 0;
+    auto read = readArguments(newLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (args.size() != 1 || std::string_view(args[0]).starts_with("-")) {
-        std::string mistake =
-            args.empty() ? "new needs a folder"
-            : args.size() == 1
-                ? "unknown option " + input::escaped(args[0], input::MAX_QUOTED_BYTES)
-                : "new takes one folder";
-        std::fprintf(stderr, "folio-pack: %s\n%s", mistake.c_str(), NEW_USAGE);
-        return 2;
-    }
-    const std::string folder = args[0];
+    const std::string folder = std::get<cli::Words>(read).operands[0];
     std::error_code error;
     bool existed = fs::exists(folder, error);
     if (existed && (!fs::is_directory(folder, error) || !fs::is_empty(folder, error))) {

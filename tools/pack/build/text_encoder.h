@@ -30,6 +30,9 @@ namespace pack {
 constexpr int CELL_WIDTH = 8;
 constexpr int GRID_COLUMNS = SCREEN_WIDTH / CELL_WIDTH;
 constexpr int GRID_ROWS = SCREEN_HEIGHT / GLYPH_HEIGHT;
+// The longest label whose button fits across the screen: two end pieces and
+// a cell per character.
+constexpr int MAX_LABEL_ON_SCREEN = GRID_COLUMNS - 2;
 // Tab stops of page text, in columns.
 constexpr int TAB_COLUMNS = 8;
 

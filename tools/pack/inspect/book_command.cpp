@@ -7,27 +7,32 @@
 
 namespace inspect {
 
-namespace {
-constexpr int USAGE_STATUS = 2;
-constexpr int UNREADABLE_STATUS = 1;
-}  // namespace
+cli::CommandLine bookCommandLine(const std::string& name, std::string summary,
+                                 std::vector<cli::Option> options) {
+    cli::CommandLine line;
+    line.program = "folio-pack " + name;
+    line.operands = "DATA";
+    line.minOperands = 1;
+    line.maxOperands = 1;
+    line.missingOperand = name + " needs a book file";
+    line.extraOperand = name + " takes one book file";
+    line.summary = std::move(summary);
+    line.options = std::move(options);
+    return line;
+}
 
-std::variant<BookCommand, int> openBookCommand(pack::Arguments args, const char* usage,
-                                               const char* helpText,
-                                               const std::set<std::string>& flagOptions) {
-    std::optional<CommandLine> line = parseCommandLine(args, usage, helpText, {}, flagOptions, 1);
-    if (!line) {
-        return USAGE_STATUS;
+std::variant<BookCommand, int> openBookCommand(const cli::CommandLine& line, pack::Arguments args) {
+    auto read = pack::readArguments(line, args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::string path = pack::bookFileIn(line->positional[0]);
+    cli::Words words = std::get<cli::Words>(std::move(read));
+    std::string path = pack::bookFileIn(words.operands[0]);
     std::optional<BookFile> file = readBookFileForCommand(path);
     if (!file) {
-        return UNREADABLE_STATUS;
+        return pack::FAULT_STATUS;
     }
-    return BookCommand{std::move(*line), std::move(*file), std::move(path)};
+    return BookCommand{std::move(words), std::move(*file), std::move(path)};
 }
 
 }  // namespace inspect

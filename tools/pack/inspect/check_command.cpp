@@ -13,21 +13,24 @@
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/viewer_pages.h"
-#include "tools/pack/inspect/command_line.h"
 
 namespace pack {
 
-int checkCommand(Arguments args) {
-    static constexpr const char HELP[] =
+const cli::CommandLine& checkLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "check",
         "  lists every error, warning and note a reader of the book would meet, then a\n"
         "  count; clicks are followed as the viewer follows them, held presses too,\n"
         "  and the text is measured against the picture as the viewer draws the page;\n"
-        "  exit status 1 when there is an error, 0 otherwise\n"
-        "  --json           the findings as JSON (docs/inspect-json.md)\n"
-        "  --strict         exit status 1 for a warning too\n"
-        "  --strict-notes   exit status 1 for a warning or a note\n";
-    auto opened = inspect::openBookCommand(args, "check DATA [--json] [--strict] [--strict-notes]",
-                                           HELP, {"--json", "--strict", "--strict-notes"});
+        "  exit status 1 when there is an error, 0 otherwise\n",
+        {{0, "json", "", "the findings as JSON (" + documentPath("inspect-json.md") + ")", ""},
+         {0, "strict", "", "exit status 1 for a warning too", ""},
+         {0, "strict-notes", "", "exit status 1 for a warning or a note", ""}});
+    return line;
+}
+
+int checkCommand(Arguments args) {
+    auto opened = inspect::openBookCommand(checkLine(), args);
     if (const int* status = std::get_if<int>(&opened)) {
         return *status;
     }
@@ -53,9 +56,9 @@ int checkCommand(Arguments args) {
     const auto errorCount = count(inspect::Severity::error);
     const auto warningCount = count(inspect::Severity::warning);
     const auto noteCount = count(inspect::Severity::note);
-    bool fails = errorCount > 0 || (command.line.has("--strict") && warningCount > 0) ||
-                 (command.line.has("--strict-notes") && warningCount + noteCount > 0);
-    if (command.line.has("--json")) {
+    bool fails = errorCount > 0 || (command.words.has("strict") && warningCount > 0) ||
+                 (command.words.has("strict-notes") && warningCount + noteCount > 0);
+    if (command.words.has("json")) {
         nlohmann::ordered_json out;
         out["schema"] = inspect::JSON_SCHEMA_VERSION;
         out["file"] = path;

@@ -9,7 +9,6 @@
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/text_view.h"
 
 namespace pack {
@@ -54,11 +53,17 @@ std::string caption(const book::Page& page) {
 
 }  // namespace
 
-int graphCommand(Arguments args) {
-    static constexpr const char HELP[] =
+const cli::CommandLine& graphLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "graph",
         "  writes the book's pages and their links as a Graphviz DOT graph on standard\n"
-        "  output (dot -Tsvg draws it); pages no link reaches are marked\n";
-    auto opened = inspect::openBookCommand(args, "graph DATA", HELP, {});
+        "  output (dot -Tsvg draws it); pages no link reaches are marked\n",
+        {});
+    return line;
+}
+
+int graphCommand(Arguments args) {
+    auto opened = inspect::openBookCommand(graphLine(), args);
     if (const int* status = std::get_if<int>(&opened)) {
         return *status;
     }

@@ -8,7 +8,6 @@
 #include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_json.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/text_view.h"
 
 namespace pack {
@@ -87,18 +86,22 @@ void printPage(const inspect::BookFile& file, size_t k) {
 
 }  // namespace
 
+const cli::CommandLine& inspectLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "inspect", "  shows what a book holds, page by page: text, hotspots, palette use\n",
+        {{0, "json", "", "the same as JSON (" + documentPath("inspect-json.md") + ")", ""}});
+    return line;
+}
+
 int inspectCommand(Arguments args) {
-    static constexpr const char HELP[] =
-        "  shows what a book holds, page by page: text, hotspots, palette use\n"
-        "  --json   the same as JSON (docs/inspect-json.md)\n";
-    auto opened = inspect::openBookCommand(args, "inspect DATA [--json]", HELP, {"--json"});
+    auto opened = inspect::openBookCommand(inspectLine(), args);
     if (const int* status = std::get_if<int>(&opened)) {
         return *status;
     }
     const inspect::BookCommand& command = std::get<inspect::BookCommand>(opened);
     const inspect::BookFile& file = command.file;
     const std::string& path = command.path();
-    if (command.line.has("--json")) {
+    if (command.words.has("json")) {
         std::string text =
             inspect::bookJson(file, path)
                 .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);

@@ -4,40 +4,41 @@
 #include <string>
 
 #include "content/layout.h"
+#include "tools/input/quoted.h"
 #include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/viewer_pages.h"
 #include "tools/pack/messages.h"
 #include "tools/png/png_image.h"
 
 namespace pack {
 
+const cli::CommandLine& renderLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "render", "  draws page N (counted from 0) exactly as the viewer shows it into a PNG\n",
+        {{0, "page", "N", "the page", "a page number", true},
+         {'o', "output", "FILE.png", "the picture to write", "a file", true}});
+    return line;
+}
+
 int renderCommand(Arguments args) {
-    static constexpr const char USAGE[] = "render DATA --page N -o FILE.png";
-    static constexpr const char HELP[] =
-        "  draws page N (counted from 0) exactly as the viewer shows it into a PNG\n"
-        "  --page N       the page\n"
-        "  -o FILE.png    the picture to write\n";
-    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"--page", "-o"}, {}, 1);
-    if (!line) {
-        return 2;
+    auto read = readArguments(renderLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::string pageText = line->value("--page").value_or("");
-    std::optional<std::string> output = line->value("-o");
+    const cli::Words& words = std::get<cli::Words>(read);
+    const std::string pageText = *words.value("page");
+    const std::optional<std::string> output = words.value("output");
     int page = -1;
     auto [end, error] = std::from_chars(pageText.data(), pageText.data() + pageText.size(), page);
-    if (pageText.empty() || error != std::errc() || end != pageText.data() + pageText.size() ||
-        !output) {
-        std::fprintf(stderr, "folio-pack: %s\nusage: folio-pack %s\n",
-                     output ? "--page needs a page number" : "-o FILE.png is required", USAGE);
-        return 2;
+    if (error != std::errc() || end != pageText.data() + pageText.size()) {
+        sayError("--page needs a page number, not " + input::quoted(pageText));
+        std::fprintf(stderr, "%s\n", cli::usageLine(renderLine()).c_str());
+        return USAGE_STATUS;
     }
-    const std::string path = bookFileIn(line->positional[0]);
+    const std::string path = bookFileIn(words.operands[0]);
     try {
         checkOutputPlace(*output, {path}, "PNG");
         // Refuses what cannot be a book, and a file too large to be one,

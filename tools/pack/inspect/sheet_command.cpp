@@ -10,8 +10,8 @@
 #include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/sheet_drawing.h"
 #include "tools/pack/inspect/viewer_pages.h"
 #include "tools/pack/messages.h"
@@ -66,25 +66,23 @@ void drawHotspots(inspect::Canvas& canvas, int left, int top, const book::Page& 
 
 }  // namespace
 
-int sheetCommand(Arguments args) {
-    static constexpr const char USAGE[] = "sheet DATA -o FILE.png";
-    static constexpr const char HELP[] =
+const cli::CommandLine& sheetLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "sheet",
         "  draws every page small on one PNG, each with its number, hotspots outlined\n"
-        "  and tagged with the page they lead to\n"
-        "  -o FILE.png    the picture to write\n";
-    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o"}, {}, 1);
-    if (!line) {
-        return 2;
+        "  and tagged with the page they lead to\n",
+        {{'o', "output", "FILE.png", "the picture to write", "a file", true}});
+    return line;
+}
+
+int sheetCommand(Arguments args) {
+    auto read = readArguments(sheetLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::optional<std::string> output = line->value("-o");
-    if (!output) {
-        std::fprintf(stderr, "folio-pack: -o FILE.png is required\nusage: folio-pack %s\n", USAGE);
-        return 2;
-    }
-    const std::string path = bookFileIn(line->positional[0]);
+    const cli::Words& words = std::get<cli::Words>(read);
+    const std::optional<std::string> output = words.value("output");
+    const std::string path = bookFileIn(words.operands[0]);
     try {
         checkOutputPlace(*output, {path}, "PNG");
         inspect::BookFile file = inspect::readBookFile(path);

@@ -12,36 +12,36 @@
 #include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/messages.h"
 
 namespace pack {
 
-int unpackCommand(Arguments args) {
-    static constexpr const char USAGE[] = "unpack DATA -o DIR [--plain]";
-    static constexpr const char HELP[] =
+const cli::CommandLine& unpackLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "unpack",
         "  takes a book apart into DIR: a manifest (book.toml), the pages' pictures,\n"
         "  the font and the pointer and button pictures; folio-pack build DIR makes\n"
         "  the same book again; when it cannot (a book with faults may hold what no\n"
-        "  manifest can say), unpack says what it could not carry over, status 1\n"
-        "  -o DIR     a new or empty folder\n"
-        "  --plain    a manifest without the keys for an exact rebuild: the colours\n"
-        "             are made afresh when it is built\n";
-    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o"}, {"--plain"}, 1);
-    if (!line) {
-        return 2;
+        "  manifest can say), unpack says what it could not carry over, status 1\n",
+        {{'o', "output", "DIR", "a new or empty folder", "a folder", true},
+         {0, "plain", "",
+          "a manifest without the keys for an exact rebuild: the colours\n"
+          "are made afresh when it is built",
+          ""}});
+    return line;
+}
+
+int unpackCommand(Arguments args) {
+    auto read = readArguments(unpackLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    std::optional<std::string> folder = line->value("-o");
-    if (!folder) {
-        std::fprintf(stderr, "folio-pack: -o DIR is required\nusage: folio-pack %s\n", USAGE);
-        return 2;
-    }
-    const std::string path = bookFileIn(line->positional[0]);
+    const cli::Words& words = std::get<cli::Words>(read);
+    const std::optional<std::string> folder = words.value("output");
+    const std::string path = bookFileIn(words.operands[0]);
     namespace fs = std::filesystem;
     std::error_code error;
     bool existed = fs::exists(*folder, error);
@@ -66,7 +66,7 @@ int unpackCommand(Arguments args) {
         fs::create_directories(*folder);
         std::vector<std::string> notes;
         try {
-            notes = inspect::unpackBook(file, *folder, {path, DEFAULT_FONT, line->has("--plain")});
+            notes = inspect::unpackBook(file, *folder, {path, DEFAULT_FONT, words.has("plain")});
         } catch (...) {
             // Leave nothing half-written behind.
             if (existed) {
@@ -88,7 +88,7 @@ int unpackCommand(Arguments args) {
         } catch (const std::exception& e) {
             noBuild = e.what();
         }
-        if (line->has("--plain")) {
+        if (words.has("plain")) {
             sayNote(
                 "the manifest is plain: build makes the shade tables, the palette entries the "
                 "pictures leave unused and the pointer colours afresh");

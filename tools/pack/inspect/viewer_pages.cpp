@@ -2,24 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
-#include "app/frame_buffers.h"
+#include "app/main_routine.h"
 #include "app/navigation.h"
 #include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"
-#include "display/adapter.h"
 #include "platform/machine.h"
-#include "pointer/sprite.h"
-#include "render/text.h"
 #include "tools/screen/snapshot.h"
 
 namespace inspect {
 namespace {
-
-constexpr uint8_t START_MODE = 0x13;
-constexpr uint16_t VESA_MODE = 0x101;
 
 std::filesystem::path makeCopyFolder(const std::filesystem::path& data) {
     std::string pattern = (std::filesystem::temp_directory_path() / "folio-pack-XXXXXX").string();
@@ -50,22 +45,17 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     machine_ = std::make_unique<platform::Machine>(settings);
 
     // The viewer's start-up, less the time-stamp test, the pointer and the
-    // tick handler.
-    setVideoMode(START_MODE);
-    if (setVesaMode(VESA_MODE) != 0) {
-        throw std::runtime_error("the virtual PC refused VESA mode 0x101");
-    }
-    allocateFrameBuffers();
-    restoreSource = compositionBuffer;
-    glyphTarget = compositionBuffer;
-    loadFont();
-    loadCommonResources();
-    if (font == nullptr || compositionBuffer == nullptr || backgroundBuffer == nullptr) {
-        throw std::runtime_error("the virtual PC is short of memory");
-    }
-    buildGlyphMasks();
-    if (pageTable.lastPage < 0) {
-        throw std::runtime_error(dataPath + ": the book has no page");
+    // tick handler. Where it ends the program, the viewer's words say why.
+    try {
+        startDisplay();
+        startDrawing();
+    } catch (const platform::ProgramExit&) {
+        std::string words = machine_->standardOutput();
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        words.erase(0, words.find_first_not_of(' '));
+        words.erase(words.find_last_not_of(' ') + 1);
+        throw std::runtime_error("the viewer does not start on " + dataPath +
+                                 (words.empty() ? " (short of memory)" : ": " + words));
     }
 }
 

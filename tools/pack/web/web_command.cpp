@@ -13,8 +13,8 @@
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/command_paths.h"
 #include "tools/pack/commands.h"
+#include "tools/pack/inspect/book_command.h"
 #include "tools/pack/inspect/book_reader.h"
-#include "tools/pack/inspect/command_line.h"
 #include "tools/pack/inspect/glyph_characters.h"
 #include "tools/pack/messages.h"
 #include "tools/pack/web/page_builder.h"
@@ -23,8 +23,6 @@
 namespace pack {
 namespace {
 
-constexpr const char USAGE[] =
-    "web DATA -o FILE.html [--title TITLE] [--description TEXT] [--as-is]";
 // Search engines show about this much of a description.
 constexpr size_t DESCRIPTION_LENGTH = 155;
 
@@ -143,30 +141,33 @@ std::string defaultTitle(const std::string& data) {
 
 }  // namespace
 
-int webCommand(Arguments args) {
-    static constexpr const char HELP[] =
+const cli::CommandLine& webLine() {
+    static const cli::CommandLine line = inspect::bookCommandLine(
+        "web",
         "  makes one web page that holds the viewer, its front end and the book;\n"
-        "  it opens from disk or from any web server and fetches nothing\n"
-        "  -o FILE.html        the page to write\n"
-        "  --title TITLE       the page's title (default: the name of the book's folder)\n"
-        "  --description TEXT  what search engines and link previews show (default: the\n"
-        "                      start of the first page's text)\n"
-        "  --as-is             make the page of a book the viewer refuses: it shows\n"
-        "                      \"Program is corrupted.\"\n";
-    auto line = inspect::parseCommandLine(args, USAGE, HELP, {"-o", "--title", "--description"},
-                                          {"--as-is"}, 1);
-    if (!line) {
-        return 2;
+        "  it opens from disk or from any web server and fetches nothing\n",
+        {{'o', "output", "FILE.html", "the page to write", "a file", true},
+         {0, "title", "TITLE", "the page's title (default: the name of the book's folder)",
+          "a title"},
+         {0, "description", "TEXT",
+          "what search engines and link previews show (default: the\n"
+          "start of the first page's text)",
+          "a text"},
+         {0, "as-is", "",
+          "make the page of a book the viewer refuses: it shows\n"
+          "\"Program is corrupted.\"",
+          ""}});
+    return line;
+}
+
+int webCommand(Arguments args) {
+    auto read = readArguments(webLine(), args);
+    if (const int* status = std::get_if<int>(&read)) {
+        return *status;
     }
-    if (line->help) {
-        return 0;
-    }
-    const std::optional<std::string> output = line->value("-o");
-    if (!output) {
-        std::fprintf(stderr, "folio-pack: -o FILE.html is required\nusage: folio-pack %s\n", USAGE);
-        return 2;
-    }
-    const std::string data = bookFileIn(line->positional[0]);
+    const cli::Words& words = std::get<cli::Words>(read);
+    const std::optional<std::string> output = words.value("output");
+    const std::string data = bookFileIn(words.operands[0]);
     try {
         const std::vector<uint8_t> book = inspect::readFileBytes(data);
         const std::optional<int64_t> time = inspect::fileTimeOf(data);
@@ -178,9 +179,9 @@ int webCommand(Arguments args) {
         checkOutputPlace(*output, inputs, "HTML");
         const inspect::BookFile file = inspect::readBook(book);
         if (auto refused = refusal(data, file, time)) {
-            if (!line->has("--as-is")) {
-                sayError("the viewer refuses " + input::escaped(data) + ": " + refused->why +
-                         "; " + refused->mend +
+            if (!words.has("as-is")) {
+                sayError("the viewer refuses " + input::escaped(data) + ": " + refused->why + "; " +
+                         refused->mend +
                          " (or --as-is makes the page anyway, which shows \"Program is "
                          "corrupted.\")");
                 return 1;
@@ -192,9 +193,9 @@ int webCommand(Arguments args) {
         const web::GlyphCharacters characters =
             inspect::glyphCharacters(file.book.font, DEFAULT_FONT);
         web::PageText text;
-        text.title = line->value("--title").value_or(defaultTitle(data));
+        text.title = words.value("title").value_or(defaultTitle(data));
         text.description =
-            line->value("--description").value_or(defaultDescription(file, characters, text.title));
+            words.value("description").value_or(defaultDescription(file, characters, text.title));
         text.readerPages = web::readerPagesJson(file, characters);
         const std::string page = web::buildPage(parts, book, time.value_or(0), text);
         output::writeFile(*output,
