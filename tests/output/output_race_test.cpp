@@ -32,6 +32,20 @@ namespace fs = std::filesystem;
 constexpr int TRACE_RUNS = 10000;
 constexpr int RUNS = 1000;
 
+// Runs attempt at least runs times, and on until one has written, giving
+// the flipper the processor now and then: on a crowded machine it may be
+// kept away for a whole stretch of runs. How many wrote.
+int raceRuns(int runs, const std::function<bool()>& attempt) {
+    int written = 0;
+    for (int run = 0; run < runs || (written == 0 && run < 20 * runs); ++run) {
+        written += attempt();
+        if (run % 64 == 63) {
+            std::this_thread::yield();
+        }
+    }
+    return written;
+}
+
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -151,16 +165,17 @@ TEST_F(OutputRace, TheTraceNeverLandsOnTheBook) {
     int written = 0;
     {
         Flipper flipper(trace, {linkTo(book()), regularFile()});
-        for (int run = 0; run < TRACE_RUNS; ++run) {
+        written = raceRuns(TRACE_RUNS, [&] {
             try {
                 int fd = output::openInPlace(trace, {book()});
                 static constexpr char LINE[] = "INT 10 AX=0013 -> AX=0013\n";
                 EXPECT_EQ(write(fd, LINE, sizeof LINE - 1), ssize_t(sizeof LINE - 1));
                 close(fd);
-                ++written;
+                return true;
             } catch (const output::Error&) {
+                return false;
             }
-        }
+        });
     }
     EXPECT_EQ(contents(book()), original_) << "the book was written over";
     EXPECT_GT(written, 0);
@@ -178,9 +193,7 @@ TEST_F(OutputRace, ARenderNeverReplacesTheBook) {
     {
         Flipper flipper(link, {linkTo(at("other")), linkTo(at("book"))});
         Quiet quiet;
-        for (int run = 0; run < RUNS; ++run) {
-            written += pack::renderCommand(pack::Arguments(args)) == 0;
-        }
+        written = raceRuns(RUNS, [&] { return pack::renderCommand(pack::Arguments(args)) == 0; });
     }
     expectNothingLost();
     EXPECT_GT(written, 0);
@@ -195,9 +208,9 @@ TEST_F(OutputRace, ASnapshotNeverReplacesTheBook) {
     int written = 0;
     {
         Flipper flipper(link, {linkTo(at("other")), linkTo(at("book"))});
-        for (int run = 0; run < RUNS; ++run) {
-            written += screen::writeSnapshot(machine, link + "/" + DATA_FILE_NAME).empty();
-        }
+        written = raceRuns(RUNS, [&] {
+            return screen::writeSnapshot(machine, link + "/" + DATA_FILE_NAME).empty();
+        });
     }
     expectNothingLost();
     EXPECT_GT(written, 0);

@@ -67,14 +67,24 @@ TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
     for (int i = 0; i < AT_ONCE; ++i) {
         std::filesystem::create_directory(work + "/" + std::to_string(i));
     }
-    // The moments span start-up as this build and machine take it (a
-    // sanitizer build starts many times slower): up to the main loop's
-    // first keyboard-status call, as a run here shows it (somewhat later:
-    // the trace is looked at every few milliseconds).
+    // The moments span start-up as this build and machine take it with
+    // AT_ONCE runs starting together (a sanitizer build, or a crowded
+    // machine, starts many times slower): up to the main loop's first
+    // keyboard-status call in the slowest of them, as the runs here show it
+    // (somewhat later: the trace is looked at every few milliseconds).
     const auto before = std::chrono::steady_clock::now();
     {
-        folio_process::Child child({"--headless", "--trace", work + "/trace", work}, work);
-        ASSERT_TRUE(folio_process::waitForLine(work + "/trace", "DOS 0B"));
+        std::vector<std::unique_ptr<folio_process::Child>> children;
+        for (int i = 0; i < AT_ONCE; ++i) {
+            const std::string folder = work + "/" + std::to_string(i);
+            children.push_back(std::make_unique<folio_process::Child>(
+                std::vector<std::string>{"--headless", "--trace", folder + "/trace", work},
+                folder));
+        }
+        for (int i = 0; i < AT_ONCE; ++i) {
+            ASSERT_TRUE(
+                folio_process::waitForLine(work + "/" + std::to_string(i) + "/trace", "DOS 0B"));
+        }
     }
     const auto startUp = std::chrono::duration_cast<std::chrono::microseconds>(
         std::chrono::steady_clock::now() - before);
