@@ -57,7 +57,10 @@ TEST(Session, ASignalBeforeTheFirstMachineEndsTheFirstRun) {
     host::blockTerminationSignals();
     kill(getpid(), SIGTERM);  // pending until the supervisor takes it
     host::Session session(options, settings, std::nullopt);
-    for (int waited = 0; session.endSignal() == 0 && waited < 10000; ++waited) {
+    // The supervisor notes the signal, then enters the key: wait for both.
+    for (int waited = 0;
+         (session.endSignal() == 0 || session.machine().keysInBuffer().empty()) && waited < 10000;
+         ++waited) {
         usleep(1000);
     }
     EXPECT_EQ(session.endSignal(), SIGTERM);
