@@ -5,14 +5,13 @@
 
 #include "content/layout.h"
 #include "fuzz/compact_book.h"
+#include "fuzz/kept_book_file.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_reader.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    static fuzz_book::ExpandedBook book;
-    static inspect::BookFile file;
-    book.load(std::span(bytes, size));
-    inspect::readBook(book.whole(), file);
+namespace {
+
+void check(const inspect::BookFile& file) {
     if (file.pages.size() != file.book.pages.size() || file.book.pages.size() > MAX_PAGES) {
         __builtin_trap();  // the records and the pages go together
     }
@@ -23,5 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     inspect::checkBook(file, expectedDataTime);
     inspect::reachablePages(file.book);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    static fuzz_book::ExpandedBook book;
+    static fuzz_book::KeptBookFile kept;
+    book.load(std::span(bytes, size));
+    check(kept.read(book.whole()));
+    kept.release();
     return 0;
 }
