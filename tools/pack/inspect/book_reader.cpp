@@ -283,10 +283,11 @@ void checkValues(int k, const book::Page& page, int pageCount, std::vector<Findi
     for (int i = 0; i < PALETTE_SIZE; ++i) {
         if (page.palette[static_cast<size_t>(i)] > 63) {
             static constexpr const char* COMPONENTS[] = {"blue", "green", "red"};
-            findings.push_back(pageFinding(
-                Severity::error, "palette-value", k, -1,
-                "palette entry " + std::to_string(i / 3) + ": " + COMPONENTS[i % 3] + " " +
-                    std::to_string(page.palette[static_cast<size_t>(i)]) + " is above 63"));
+            // Made in one piece: a damaged palette has hundreds of these.
+            char message[48];
+            std::snprintf(message, sizeof message, "palette entry %d: %s %d is above 63", i / 3,
+                          COMPONENTS[i % 3], page.palette[static_cast<size_t>(i)]);
+            findings.push_back(pageFinding(Severity::error, "palette-value", k, -1, message));
         }
     }
     for (size_t i = 0; i < page.hotspots.size(); ++i) {
