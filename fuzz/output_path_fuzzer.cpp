@@ -1,8 +1,8 @@
 // Any path as the output of a command, in a folder that holds what an output
 // must never replace: the run's inputs (and a hard link and symbolic links to
-// them), a folder, a FIFO, a device behind a link, dangling and looping links,
-// and temporaries of earlier writes, one abandoned and one still being
-// written. Whatever the path, the inputs keep their bytes, nothing is left
+// them), a folder, a FIFO, a socket, a device behind a link, dangling and
+// looping links, and temporaries of earlier writes, one abandoned and one
+// still being written. Whatever the path, the inputs keep their bytes, nothing is left
 // beside the output, a temporary still being written is left alone, and a
 // write that is said done put exactly its bytes at the file the path names.
 // Paths stay inside the folder (no ".." and no leading "/").
@@ -15,7 +15,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,7 +71,18 @@ void makeFolder() {
     fs::create_symlink("nowhere/at/all", r + "/dangling");
     fs::create_symlink("loop", r + "/loop");
     fs::create_symlink("/dev/null", r + "/link-to-null");
+    fs::create_symlink("in/missing", r + "/link-to-missing");
     mkfifo((r + "/fifo").c_str(), 0644);
+    sockaddr_un socketName{};
+    socketName.sun_family = AF_UNIX;
+    const std::string socketPath = r + "/socket";
+    socketPath.copy(socketName.sun_path, sizeof socketName.sun_path - 1);
+    const int bound = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bound < 0 ||
+        bind(bound, reinterpret_cast<const sockaddr*>(&socketName), sizeof socketName) != 0) {
+        __builtin_trap();
+    }
+    close(bound);
     // Temporaries as a killed write and a running one leave them.
     std::ofstream(r + "/.folio-abandone") << "half written";
     std::ofstream(r + "/.folio-beingwri") << "being written";
