@@ -2,9 +2,10 @@
 // must never replace: the run's inputs (and a hard link and symbolic links to
 // them), a folder, a FIFO, a socket, a device behind a link, dangling and
 // looping links, and temporaries of earlier writes, one abandoned and one
-// still being written. Whatever the path, the inputs keep their bytes, nothing is left
-// beside the output, a temporary still being written is left alone, and a
-// write that is said done put exactly its bytes at the file the path names.
+// still being written. Whatever the path, the inputs keep their bytes, nothing
+// is left beside the output, a temporary still being written is left alone,
+// and a write that is said done put exactly its bytes at the file the path
+// names.
 // Paths stay inside the folder (no ".." and no leading "/").
 //
 // The first byte picks how the rest, the path, is written: as a whole file
@@ -98,46 +99,64 @@ void makeFolder() {
     }
 }
 
-// Writes bytes to path as the mode says; whether it was said done.
-bool write(uint8_t mode, const std::string& path, const std::vector<std::string>& inputs,
-           const std::vector<uint8_t>& bytes) {
+// What a write left: the file the path names may be new (a write said done,
+// or a file opened in place, which stays as the write left it), and whether
+// the write was said done.
+struct Written {
+    bool mayBeNew = false;
+    bool done = false;
+};
+
+// Writes bytes to path as the mode says.
+Written writeByMode(uint8_t mode, const std::string& path, const std::vector<std::string>& inputs,
+                    const std::vector<uint8_t>& bytes) {
     static const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     const bool inPlace = (mode & 1) != 0;
     const bool limited = (mode & 8) != 0 && !bytes.empty();
     rlimit unlimited{};
     getrlimit(RLIMIT_FSIZE, &unlimited);
+    // A write past the limit fails with EFBIG, as folio-pack takes it, rather
+    // than raising the signal the fuzzing engine takes as a finding.
+    struct sigaction ignore {};
+    struct sigaction engine {};
+    ignore.sa_handler = SIG_IGN;
     if (limited) {
         const rlimit limit{bytes.size() - 1, unlimited.rlim_max};
+        sigaction(SIGXFSZ, &ignore, &engine);
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    bool wrote = false;
+    Written written;
     try {
         if (inPlace) {
             const int fd = output::openInPlace(path, inputs);
-            wrote = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            written.mayBeNew = true;
+            written.done =
+                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
             if (close(fd) != 0) {
-                wrote = false;
+                written.done = false;
             }
         } else {
             output::Options options{inputs};
             options.durable = (mode & 2) != 0;
             options.times = (mode & 4) != 0 ? times : nullptr;
             output::writeFile(path, bytes, options);
-            wrote = true;
+            written = {true, true};
         }
     } catch (const output::Error&) {
     }
-    setrlimit(RLIMIT_FSIZE, &unlimited);
-    if (limited && wrote) {
+    if (limited) {
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        sigaction(SIGXFSZ, &engine, nullptr);
+    }
+    if (limited && written.done) {
         __builtin_trap();  // said written past the file-size limit
     }
-    return wrote;
+    return written;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails, as folio-pack takes it
     makeFolder();
     return 0;
 }
@@ -155,12 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     const std::string path = root() + "/" + relative;
     const std::vector<std::string> inputs = {root() + "/in/data", root() + "/in/picture.png"};
-    const std::vector<uint8_t> written(bytes, bytes + size);
+    const std::vector<uint8_t> content(bytes, bytes + size);
     std::string target;
-    bool wrote = false;
+    Written written;
     try {
         target = output::checkTarget(path, inputs);
-        wrote = write(mode, path, inputs, written);
+        written = writeByMode(mode, path, inputs, content);
     } catch (const output::Error&) {
     }
     for (const std::string& input : inputs) {
@@ -169,8 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
     }
     struct stat status {};
-    if (wrote && (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-                  contents(target) != std::string(written.begin(), written.end()))) {
+    if (written.done && (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+                         contents(target) != std::string(content.begin(), content.end()))) {
         __builtin_trap();  // said written, yet the file the path names is not the bytes
     }
     // Only the target may be new: no temporary is left anywhere, and the one
@@ -181,11 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     for (const std::string& name : after) {
         if (!before.count(name) &&
-            (!wrote || fs::weakly_canonical(name) != fs::weakly_canonical(target))) {
+            (!written.mayBeNew || fs::weakly_canonical(name) != fs::weakly_canonical(target))) {
             __builtin_trap();
         }
     }
-    if (after != before || wrote) {
+    if (after != before || written.mayBeNew) {
         makeFolder();
     }
     return 0;
