@@ -1,7 +1,11 @@
 // Any book (compact, fuzz/compact_book.h) as inspect and check read it: the
-// reader's records and findings, the content checks and the pages in reach.
+// reader's records and findings, whether it passes for a book, the content
+// checks as check prints them and the pages in reach.
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "content/layout.h"
 #include "fuzz/compact_book.h"
@@ -20,7 +24,18 @@ void check(const inspect::BookFile& file) {
             __builtin_trap();  // complete, yet read past the end
         }
     }
-    inspect::checkBook(file, expectedDataTime);
+    if (!inspect::notABook(file) && !file.opens) {
+        __builtin_trap();  // passes for a book, yet the viewer refuses it
+    }
+    const std::vector<inspect::Finding> findings = inspect::checkBook(file, expectedDataTime);
+    // The first of them as check prints them (the head's and the first
+    // pages'); every one the same way, so a few serve.
+    for (size_t i = 0; i < std::min<size_t>(findings.size(), 64); ++i) {
+        const std::string line = inspect::describe(findings[i]);
+        if (!line.ends_with(": " + findings[i].message)) {
+            __builtin_trap();  // the place said, yet not the finding
+        }
+    }
     inspect::reachablePages(file.book);
 }
 
