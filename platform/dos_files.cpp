@@ -58,10 +58,15 @@ int32_t readPastBuffer(const DosFiles& files, OpenFile& file, uint8_t* into, int
     if (file.fd == SERVED_FD) {
         return readAt(files, file.fd, into, count, file.position);
     }
+    // A seek and readv, not preadv: the web build's C library reads every
+    // part of a preadv from the same offset.
+    if (lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET) < 0) {
+        return -1;
+    }
     iovec parts[2] = {{into, static_cast<size_t>(count)}, {file.buffer, FILE_BUFFER_SIZE}};
     ssize_t got = -1;
     do {
-        got = preadv(file.fd, parts, 2, static_cast<off_t>(file.position));
+        got = readv(file.fd, parts, 2);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         return -1;
