@@ -1,10 +1,24 @@
 // Any path as the output of a command, in a folder that holds what an output
 // must never replace: the run's inputs (and a hard link and symbolic links to
-// them), a folder, a FIFO, a device behind a link, dangling and looping links.
-// Whatever the path, the inputs keep their bytes, nothing is left beside the
-// output, and a write that is said done put exactly its bytes at the file
-// the path names. Paths stay inside the folder (no ".." and no leading "/").
+// them), a folder, a FIFO, a socket, a device behind a link, dangling and
+// looping links, and temporaries of earlier writes, one abandoned and one
+// still being written. Whatever the path, the inputs keep their bytes, nothing
+// is left beside the output, a temporary still being written is left alone,
+// and a write that is said done put exactly its bytes at the file the path
+// names.
+// Paths stay inside the folder (no ".." and no leading "/").
+//
+// The first byte picks how the rest, the path, is written: as a whole file
+// (durable or not, with times or not) or opened in place as a trace is, and
+// whether under a file-size limit that the bytes pass, so that the write
+// fails and must leave everything as it was.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,7 +72,86 @@ void makeFolder() {
     fs::create_symlink("nowhere/at/all", r + "/dangling");
     fs::create_symlink("loop", r + "/loop");
     fs::create_symlink("/dev/null", r + "/link-to-null");
+    fs::create_symlink("in/missing", r + "/link-to-missing");
     mkfifo((r + "/fifo").c_str(), 0644);
+    sockaddr_un socketName{};
+    socketName.sun_family = AF_UNIX;
+    const std::string socketPath = r + "/socket";
+    socketPath.copy(socketName.sun_path, sizeof socketName.sun_path - 1);
+    const int bound = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bound < 0 ||
+        bind(bound, reinterpret_cast<const sockaddr*>(&socketName), sizeof socketName) != 0) {
+        __builtin_trap();
+    }
+    close(bound);
+    // Temporaries as a killed write and a running one leave them.
+    std::ofstream(r + "/.folio-abandone") << "half written";
+    std::ofstream(r + "/.folio-beingwri") << "being written";
+    std::ofstream(r + "/.plain.folio-x1y2z3") << "an older kind, recent";
+    fs::create_symlink("in/data", r + "/.folio-linktoin");
+    static int held = -1;
+    if (held >= 0) {
+        close(held);
+    }
+    held = open((r + "/.folio-beingwri").c_str(), O_RDONLY | O_CLOEXEC);
+    if (held < 0 || flock(held, LOCK_EX | LOCK_NB) != 0) {
+        __builtin_trap();
+    }
+}
+
+// What a write left: the file the path names may be new (a write said done,
+// or a file opened in place, which stays as the write left it), and whether
+// the write was said done.
+struct Written {
+    bool mayBeNew = false;
+    bool done = false;
+};
+
+// Writes bytes to path as the mode says.
+Written writeByMode(uint8_t mode, const std::string& path, const std::vector<std::string>& inputs,
+                    const std::vector<uint8_t>& bytes) {
+    static const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    const bool inPlace = (mode & 1) != 0;
+    const bool limited = (mode & 8) != 0 && !bytes.empty();
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    // A write past the limit fails with EFBIG, as folio-pack takes it, rather
+    // than raising the signal the fuzzing engine takes as a finding.
+    struct sigaction ignore {};
+    struct sigaction engine {};
+    ignore.sa_handler = SIG_IGN;
+    if (limited) {
+        const rlimit limit{bytes.size() - 1, unlimited.rlim_max};
+        sigaction(SIGXFSZ, &ignore, &engine);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    Written written;
+    try {
+        if (inPlace) {
+            const int fd = output::openInPlace(path, inputs);
+            written.mayBeNew = true;
+            written.done =
+                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            if (close(fd) != 0) {
+                written.done = false;
+            }
+        } else {
+            output::Options options{inputs};
+            options.durable = (mode & 2) != 0;
+            options.times = (mode & 4) != 0 ? times : nullptr;
+            output::writeFile(path, bytes, options);
+            written = {true, true};
+        }
+    } catch (const output::Error&) {
+    }
+    if (limited) {
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        sigaction(SIGXFSZ, &engine, nullptr);
+    }
+    if (limited && written.done) {
+        __builtin_trap();  // said written past the file-size limit
+    }
+    return written;
 }
 
 }  // namespace
@@ -70,20 +163,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static const std::set<std::string> before = names();
-    std::string relative(reinterpret_cast<const char*>(bytes), size);
-    if (relative.empty() || relative.size() > 300 || relative.find('\0') != std::string::npos ||
-        relative[0] == '/' || relative.find("..") != std::string::npos) {
+    if (size < 2) {
+        return 0;
+    }
+    const uint8_t mode = bytes[0];
+    std::string relative(reinterpret_cast<const char*>(bytes + 1), size - 1);
+    if (relative.size() > 300 || relative.find('\0') != std::string::npos || relative[0] == '/' ||
+        relative.find("..") != std::string::npos) {
         return 0;
     }
     const std::string path = root() + "/" + relative;
     const std::vector<std::string> inputs = {root() + "/in/data", root() + "/in/picture.png"};
-    const std::vector<uint8_t> written(bytes, bytes + size);
-    bool wrote = false;
+    const std::vector<uint8_t> content(bytes, bytes + size);
     std::string target;
+    Written written;
     try {
         target = output::checkTarget(path, inputs);
-        output::writeFile(path, written, {inputs});
-        wrote = true;
+        written = writeByMode(mode, path, inputs, content);
     } catch (const output::Error&) {
     }
     for (const std::string& input : inputs) {
@@ -92,19 +188,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         }
     }
     struct stat status {};
-    if (wrote && (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-                  contents(target) != std::string(written.begin(), written.end()))) {
+    if (written.done && (stat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+                         contents(target) != std::string(content.begin(), content.end()))) {
         __builtin_trap();  // said written, yet the file the path names is not the bytes
     }
-    // Only the target may be new: no temporary is left anywhere.
+    // Only the target may be new: no temporary is left anywhere, and the one
+    // still being written stays.
     std::set<std::string> after = names();
+    if (!after.count(root() + "/.folio-beingwri") && target != root() + "/.folio-beingwri") {
+        __builtin_trap();
+    }
     for (const std::string& name : after) {
         if (!before.count(name) &&
-            (!wrote || fs::weakly_canonical(name) != fs::weakly_canonical(target))) {
+            (!written.mayBeNew || fs::weakly_canonical(name) != fs::weakly_canonical(target))) {
             __builtin_trap();
         }
     }
-    if (after != before || wrote) {
+    if (after != before || written.mayBeNew) {
         makeFolder();
     }
     return 0;

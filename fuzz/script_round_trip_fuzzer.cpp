@@ -99,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     // A key is written by the name of what it makes, and one that no name
     // makes as Escape: any key ends the viewer.
-    for (host::Command& command : script.commands) {
+    host::Script expected = script;
+    for (host::Command& command : expected.commands) {
         if (command.kind == host::Command::Kind::key) {
             std::optional<std::string> name = platform::nameForKeyWord(command.keyWord);
             std::optional<uint16_t> named = name ? platform::keyWordForName(*name) : std::nullopt;
@@ -108,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     }
     auto again = host::parseScript(host::formatScript(script), folder);
     const auto* read = std::get_if<host::Script>(&again);
-    if (read == nullptr || !sameCommands(script, *read)) {
+    if (read == nullptr || !sameCommands(expected, *read)) {
         __builtin_trap();  // written so that it reads back otherwise, or not at all
     }
     return 0;

@@ -1,9 +1,16 @@
-// Any run of trace calls (interrupts, ports, DOS calls with any text) through
-// the machine's trace, one for the whole run as a machine has, written to a
-// file: every call gives exactly its line, in order; each line is one line of
-// printable ASCII.
+// Any run of trace calls (interrupts, ports, DOS calls with any text, lines
+// recorded again as deferred ticks are) through the machine's trace: every
+// call gives exactly its line, in order; each line is one line of printable
+// ASCII. The first byte picks the trace: the one for the whole run that a
+// machine has, written to a file; a new one that also keeps its lines; one
+// whose file refuses every write (said once, with the reason, while the kept
+// lines go on); or none asked for, which records nothing.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdint>
 #include <string>
@@ -50,22 +57,32 @@ std::string readBack(int fd) {
     return text;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const int file = memfd_create("trace", MFD_CLOEXEC);
-    // The trace writes at the file's position: both back at the start, while
-    // its writer is idle.
-    if (file < 0 || ftruncate(file, 0) != 0 || lseek(file, 0, SEEK_SET) != 0) {
-        __builtin_trap();
-    }
-    static platform::Trace trace(file, false);
-    Bytes in{data, size};
+// The calls the input makes, on trace; the lines they must give.
+std::vector<std::string> record(platform::Trace& trace, Bytes in) {
     std::vector<std::string> expected;
+    const uint64_t start = trace.recorded();
     // Each call takes a byte or more of the input.
     while (in.left > 0) {
+        const uint8_t kind = in.byte() % 5;
+        if (kind == 4) {
+            // The latest records (of this input) again, times over.
+            const uint64_t latest =
+                std::min<uint64_t>(trace.recorded() - start, platform::Trace::MAX_REPEATED);
+            const uint64_t count = latest == 0 ? 0 : in.byte() % (latest + 1);
+            const uint64_t times = in.byte() % 8;
+            platform::TraceRecord records[platform::Trace::MAX_REPEATED];
+            const uint64_t to = trace.recorded();
+            trace.copyRecent(to - count, to, records);
+            trace.repeat(records, count, times);
+            if (trace.enabled()) {
+                const std::vector<std::string> again(expected.end() - count, expected.end());
+                for (uint64_t t = 0; t < times; ++t) {
+                    expected.insert(expected.end(), again.begin(), again.end());
+                }
+            }
+            continue;
+        }
         platform::TraceRecord record;
-        const uint8_t kind = in.byte() % 4;
         if (kind == 0) {
             record.kind = platform::TraceKind::interrupt;
             record.number = in.byte();
@@ -106,19 +123,82 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 platform::setTraceText(r, text.c_str());
             });
         }
-        expected.push_back(platform::formatTraceRecord(record));
-        if (!printable(expected.back())) {
-            __builtin_trap();  // a trace line holds what splits or colours it
+        if (trace.enabled()) {
+            expected.push_back(platform::formatTraceRecord(record));
+            if (!printable(expected.back())) {
+                __builtin_trap();  // a trace line holds what splits or colours it
+            }
         }
     }
-    // Written out: the writer is idle until the next input.
-    trace.flush();
-    std::string written;
-    for (const std::string& line : expected) {
-        written += line + "\n";
+    return expected;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
     }
-    if (readBack(file) != written) {
-        __builtin_trap();  // a line lost, added, changed or out of order
+    return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const int file = memfd_create("trace", MFD_CLOEXEC);
+    // The trace writes at the file's position: both back at the start, while
+    // its writer is idle.
+    if (file < 0 || ftruncate(file, 0) != 0 || lseek(file, 0, SEEK_SET) != 0) {
+        __builtin_trap();
+    }
+    if (size == 0) {
+        return 0;
+    }
+    const Bytes in{data + 1, size - 1};
+    switch (data[0] % 4) {
+        case 0: {
+            static platform::Trace trace(file, false);
+            const std::vector<std::string> expected = record(trace, in);
+            // Written out: the writer is idle until the next input.
+            trace.flush();
+            if (readBack(file) != joined(expected)) {
+                __builtin_trap();  // a line lost, added, changed or out of order
+            }
+            break;
+        }
+        case 1: {
+            platform::Trace trace(file, true);
+            const std::vector<std::string> expected = record(trace, in);
+            if (trace.lines() != expected || readBack(file) != joined(expected)) {
+                __builtin_trap();  // kept or written otherwise than recorded
+            }
+            break;
+        }
+        case 2: {
+            static const int refusing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            std::vector<int> errors;
+            size_t lines = 0;
+            {
+                platform::Trace trace(refusing, true, [&](int error) { errors.push_back(error); });
+                const std::vector<std::string> expected = record(trace, in);
+                if (trace.lines() != expected) {
+                    __builtin_trap();  // recording stopped with the file
+                }
+                lines = expected.size();
+            }
+            // Any line at all meets the refusal, which is said once, with why.
+            const std::vector<int> said = lines > 0 ? std::vector<int>{EBADF} : std::vector<int>{};
+            if (refusing < 0 || errors != said) {
+                __builtin_trap();
+            }
+            break;
+        }
+        default: {
+            platform::Trace trace(-1, false);
+            if (!record(trace, in).empty() || trace.recorded() != 0 || !trace.lines().empty()) {
+                __builtin_trap();  // a trace no one asked for recorded something
+            }
+            break;
+        }
     }
     return 0;
 }

@@ -171,6 +171,10 @@ int runFolio(const std::vector<std::string>& args) {
             // An interrupted run, told apart from one the viewer ended itself.
             status = SIGNAL_STATUS_BASE + signal;
         }
+        if (int error = session.outputError()) {
+            std::fprintf(stderr, "folio: cannot write standard output: %s\n", std::strerror(error));
+            status = status == 0 ? 1 : status;
+        }
     } catch (const std::system_error& error) {
         // A thread, a timer or memory the machine needs: the viewer cannot start.
         std::fprintf(stderr, "folio: cannot start the viewer: %s\n", error.what());

@@ -32,6 +32,10 @@ Session::Session(const Options& options, const platform::Settings& settings,
         // while the session's lock is held: the key comes from the supervisor.
         supervisor_->requestEndSoon("a trace write failure");
     };
+    settings_.standardOutputFailed = [this](int error) {
+        int none = 0;
+        outputError_.compare_exchange_strong(none, error);
+    };
     // Under the lock: the supervisor's thread, running already, looks at it.
     auto first = std::make_unique<platform::Machine>(settings_);
     {

@@ -72,6 +72,9 @@ class Session {
     // first failed write (0: none); either ends the viewer through its key.
     int endSignal() const { return supervisor_->endSignal(); }
     int traceError() const { return traceError_.load(); }
+    // errno of the book's first text that could not be written to standard
+    // output (0: none).
+    int outputError() const { return outputError_.load(); }
 
   private:
     // Where the author was: the input that led there, and the page.
@@ -106,6 +109,7 @@ class Session {
     bool endKeyWaiting_ = false;  // the end asked for before the first machine
 
     std::atomic<int> traceError_{0};
+    std::atomic<int> outputError_{0};
     // Made before the first machine and ended after the last one, whose trace
     // may still call on it.
     std::unique_ptr<EndSupervisor> supervisor_;

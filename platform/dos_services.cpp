@@ -17,18 +17,20 @@ bool keyWaiting(const KeyboardBuffer& keyboard) {
     return keyboard.count.load(std::memory_order_acquire) > 0;
 }
 
-void writeAll(int fd, const char* text, size_t length) {
+// 0, or errno of the write that failed (ENOSPC for one that wrote nothing).
+int writeAll(int fd, const char* text, size_t length) {
     while (length > 0) {
         const ssize_t n = write(fd, text, length);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            return;  // a closed standard output loses the text, as on DOS
+            return n < 0 ? errno : ENOSPC;
         }
         text += n;
         length -= static_cast<size_t>(n);
     }
+    return 0;
 }
 
 }  // namespace
@@ -102,7 +104,11 @@ void writeText(const char* text) {
         m->output.text.append(text, length);
     }
     if (m->output.fd >= 0) {
-        platform::writeAll(m->output.fd, text, length);
+        // A closed standard output loses the text, as on DOS; the host says so.
+        const int error = platform::writeAll(m->output.fd, text, length);
+        if (error != 0 && m->settings.standardOutputFailed) {
+            m->settings.standardOutputFailed(error);
+        }
     }
     m->trace.dos(0x40, [&](platform::TraceRecord& r) { platform::setTraceText(r, text); });
 }

@@ -58,6 +58,10 @@ struct Settings {
     // Standard output: a host file descriptor, or -1 to keep it in memory
     // (standardOutput() returns it either way).
     int standardOutputFd = 1;
+    // Called with errno when text cannot be written to standardOutputFd; the
+    // text is lost, as on DOS, and the program runs on. On the program's
+    // thread.
+    std::function<void(int error)> standardOutputFailed;
     // The trace: a host file descriptor to write lines to, -1 for none.
     // keepTrace keeps the lines in memory as well, for traceLines().
     int traceFd = -1;

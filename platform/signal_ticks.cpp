@@ -1,8 +1,9 @@
 // The signal tick back end: the program on a thread of its own, the tick a
-// POSIX signal to it (a timer on the real clock; on the virtual one the
-// processor's own, for each tick runTicks asked for), the idle wait a
-// sigsuspend that either signal ends. At the fixed point the real clock's
-// timer stops until input comes (tick_deferral.h).
+// POSIX signal to it (a timer on the real clock; on the virtual one, for
+// each tick runTicks asked for, the processor's own, or runTicks's when it
+// finds the processor idle), the idle wait a sigsuspend that either signal
+// ends. At the fixed point the real clock's timer stops until input comes
+// (tick_deferral.h).
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -121,10 +122,11 @@ bool tickAsked(Processor& p) {
     return p.ticksAsked > 0;
 }
 
-// The tick signal to the processor itself: its handler runs in signal
-// context, as the timer's would, as soon as the signal is unblocked here
-// (at once when it is not blocked). Aimed by the ids kept at the thread's
-// entry: pthread_kill would ask the kernel for both again, every tick.
+// The tick signal to the processor (from itself, or from runTicks to an idle
+// one): its handler runs in signal context, as the timer's would, as soon as
+// the signal is unblocked there (at once when it is not blocked). Aimed by
+// the ids kept at the thread's entry: pthread_kill would ask the kernel for
+// the process's id again and block every signal around the call, every tick.
 void raiseTick(const Processor& p) {
     tgkill(p.processId, p.threadId, tickSignal());
 }
@@ -183,13 +185,17 @@ void waitForTickOrKey(Machine::State& m) {
             if (!keyWaitingOrOff(m)) {
                 sleepUntilTickOrKey(m, during, ticksBefore);
             }
+            bool handed;
             {
                 std::lock_guard lock(p.mutex);
+                handed = !p.idle;  // runTicks sent a tick (see ticksAsked)
                 markIdle(p, false);
             }
-            // Woken by runTicks: the tick it asked for, unless a key came
-            // first (the key answers now, the tick waits for the next wait).
-            tick = !keyWaitingOrOff(m) && takeAskedTick(p);
+            // Handed a tick by runTicks, the wait ends with it: it has run
+            // in the sleep, or runs as the mask is restored below. Otherwise
+            // one asked for meanwhile, unless a key came first (the key
+            // answers now, the tick waits for the next wait).
+            tick = !handed && !keyWaitingOrOff(m) && takeAskedTick(p);
         }
         if (tick) {
             raiseTick(p);  // pending until the mask is restored below
@@ -212,9 +218,18 @@ void timerReprogrammed(Machine::State& m, uint16_t divisor) {
     setTickTimer(m.tick, divisor);
 }
 
+// An idle processor sleeps in sigsuspend with the tick unblocked: the first
+// tick asked for is sent to it there, as the real clock's timer sends its
+// ticks, so its handler interrupts the wait and the same signal wakes the
+// processor for the rest (no wake signal, no second signal). Handed a tick,
+// it is idle no more: a second runTicks before it wakes adds to what it
+// takes afterwards, and no wait sees two ticks.
 void ticksAsked(Machine::State& m) {
-    if (m.processor.idle) {
-        pthread_kill(m.processor.handle, wakeSignal());
+    Processor& p = m.processor;
+    if (p.idle) {
+        --p.ticksAsked;
+        p.idle = false;
+        raiseTick(p);
     }
 }
 

@@ -28,8 +28,8 @@ struct TickBackEnd {
     // The program has put a new divisor in force. Also from the tick interrupt.
     void (*timerReprogrammed)(Machine::State& m, uint16_t divisor);
     // Virtual clock: runTicks has added to the processor's ticksAsked; an
-    // idle processor wakes to take them. Called with the processor's mutex
-    // held.
+    // idle processor wakes to take them (and is no longer idle once it has
+    // been handed one). Called with the processor's mutex held.
     void (*ticksAsked)(Machine::State& m);
     // A key has entered the buffer, or input has ended a deferral of ticks:
     // the idle wait ends. Called with the processor's mutex held.

@@ -3,14 +3,17 @@
 // page's block from the book's file, then two plain copies of 307,200 bytes
 // (the picture into the composition, the composition out). An idle tick: one
 // signal the thread sends itself, its handler run, as the tick is delivered
-// in signal context. Prints "turn NS" and "signal NS", nanoseconds each.
+// in signal context. Prints "turn NS" and "signal NS", nanoseconds of CPU
+// time each (as page-turns takes the viewer's: on a busy machine the wall
+// clock also counts other programs' turns on the core).
 //
 //     folio_page_turn_floor BOOK_FOLDER N
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,12 @@ namespace {
 volatile uint8_t sink = 0;
 volatile sig_atomic_t handled = 0;
 
+int64_t cpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 void onSignal(int) {
     handled = handled + 1;
 }
@@ -34,13 +43,11 @@ double signalNs(long count) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGRTMIN, &action, nullptr);
     const pid_t process = getpid(), thread = gettid();
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = cpuNs();
     for (long i = 0; i < count; ++i) {
         tgkill(process, thread, SIGRTMIN);
     }
-    const auto ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
-    return ns.count() / static_cast<double>(count);
+    return static_cast<double>(cpuNs() - start) / static_cast<double>(count);
 }
 
 }  // namespace
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
     uint32_t offset = 0;
     std::memcpy(&offset, head + PAGE_OFFSETS_OFFSET + 4, sizeof offset);  // page 1, little-endian
     std::vector<uint8_t> block(TEXT_POSITION), composition(PICTURE_SIZE), screen(PICTURE_SIZE);
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = cpuNs();
     for (long i = 0; i < turns; ++i) {
         if (pread(fd, block.data(), block.size(), offset) != static_cast<ssize_t>(block.size())) {
             std::perror("folio_page_turn_floor: pread");
@@ -75,10 +82,8 @@ int main(int argc, char** argv) {
         std::memcpy(screen.data(), composition.data(), PICTURE_SIZE);
         sink = sink + screen[static_cast<size_t>(i) % PICTURE_SIZE];  // the copies are used
     }
-    const auto ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start);
+    const double ns = static_cast<double>(cpuNs() - start);
     close(fd);
-    std::printf("turn %.1f\nsignal %.1f\n", ns.count() / static_cast<double>(turns),
-                signalNs(turns));
+    std::printf("turn %.1f\nsignal %.1f\n", ns / static_cast<double>(turns), signalNs(turns));
     return 0;
 }

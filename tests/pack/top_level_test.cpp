@@ -157,13 +157,17 @@ TEST(TopLevel, StandardOutputThatCannotBeWrittenFailsTheRun) {
     for (const std::string& command :
          {"graph " + book, "inspect " + book, "inspect " + book + " --json",
           "check " + book + " --json", std::string("--help")}) {
-        for (const char* output : {"> /dev/full", ">&-"}) {
+        // With the system's reason, also where the text went out in one write
+        // longer than the stream's buffer (inspect --json).
+        for (const auto& [output, reason] : {std::pair{"> /dev/full", "No space left on device"},
+                                             std::pair{">&-", "Bad file descriptor"}}) {
             SCOPED_TRACE(command + " " + output);
             // Standard error to the pipe, standard output where told.
             Outcome run = runShell("exec 3>&1; " + std::string(FOLIO_PACK_EXECUTABLE) + " " +
                                    command + " 2>&3 " + output);
             EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.said.find("folio-pack: cannot write standard output: "),
+            EXPECT_NE(run.said.find("folio-pack: cannot write standard output: " +
+                                    std::string(reason) + "\n"),
                       std::string::npos)
                 << run.said;
         }

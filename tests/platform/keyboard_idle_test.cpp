@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <thread>
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
@@ -50,6 +53,49 @@ TEST_F(KeyboardIdleTest, StatusAnswersOnlyAfterATickOrAKey) {
     EXPECT_EQ(machine().keysInBuffer(), std::vector<uint16_t>{0x011B});
     machine().runTicks(3);  // after the end: returns at once, delivers nothing
     EXPECT_EQ(machine().ticksDelivered(), 6u);
+}
+
+// The most ticks that ran during one status call of the loop below.
+std::atomic<int> mostTicksInOneAnswer{0};
+
+int loopCountingTicksPerAnswer() {
+    passes = 0;
+    ticks = 0;
+    mostTicksInOneAnswer = 0;
+    pc::dos::setVector(0x1C, {0x0167, tickCounter});
+    int before = 0;
+    while (!pc::dos::inputStatus()) {
+        const int now = ticks.load();
+        mostTicksInOneAnswer = std::max(mostTicksInOneAnswer.load(), now - before);
+        before = now;
+        passes.fetch_add(1);
+    }
+    return 0;
+}
+
+// Two host threads asking an idle processor for ticks at the same moment:
+// each status call still answers after exactly one tick, and every tick
+// asked for runs.
+TEST_F(KeyboardIdleTest, TicksAskedFromTwoThreadsAtOnceComeOneAnAnswer) {
+    constexpr int ROUNDS = 300;
+    machine().start(loopCountingTicksPerAnswer);
+    ASSERT_TRUE(machine().waitUntilIdle());
+    std::barrier together(2);
+    auto asker = [&] {
+        for (int round = 0; round < ROUNDS; ++round) {
+            together.arrive_and_wait();
+            machine().runTicks(1);
+        }
+    };
+    std::thread other(asker);
+    asker();
+    other.join();
+    ASSERT_TRUE(machine().waitUntilIdle());
+    EXPECT_EQ(ticks.load(), 2 * ROUNDS);
+    EXPECT_EQ(passes.load(), 2 * ROUNDS);
+    EXPECT_EQ(mostTicksInOneAnswer.load(), 1);
+    EXPECT_TRUE(machine().enterKey(0x011B));
+    EXPECT_EQ(machine().waitForExit(), 0);
 }
 
 TEST_F(KeyboardIdleTest, KeyEnteredBeforeTheStartAnswersAtOnce) {

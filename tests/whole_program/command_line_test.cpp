@@ -133,7 +133,9 @@ TEST(CommandLine, HelpAndVersionOnStandardOutput) {
 
 // What folio is asked to write on a standard stream must arrive there: help
 // or the version on a full or closed standard output, a trace on a closed
-// standard error, each fails with status 1.
+// standard error, each fails with status 1; the book's own text (a start-up
+// failure's message) on a full standard output is said lost, and the run
+// keeps the book's status.
 TEST(CommandLine, AStandardStreamThatCannotBeWrittenFailsTheRun) {
     test_support::ScratchFolder workScratch("closed-streams");
     std::string work = workScratch.string();
@@ -141,22 +143,28 @@ TEST(CommandLine, AStandardStreamThatCannotBeWrittenFailsTheRun) {
     const struct {
         const char* redirection;
         std::vector<std::string> args;
+        int status;
         const char* says;  // on standard error; nullptr when it is closed
     } cases[] = {
-        {">/dev/full", {"--version"}, "folio: cannot write standard output: No space left"},
-        {">&-", {"--version"}, "folio: cannot write standard output: Bad file descriptor"},
-        {">&-", {"--help"}, "folio: cannot write standard output: Bad file descriptor"},
-        {"2>&-", {"--headless", "--clock", "virtual", "--trace", "-", work}, nullptr},
+        {">/dev/full", {"--version"}, 1, "folio: cannot write standard output: No space left"},
+        {">/dev/full", {"--help"}, 1, "folio: cannot write standard output: No space left"},
+        {">&-", {"--version"}, 1, "folio: cannot write standard output: Bad file descriptor"},
+        {">&-", {"--help"}, 1, "folio: cannot write standard output: Bad file descriptor"},
+        {"2>&-", {"--headless", "--clock", "virtual", "--trace", "-", work}, 1, nullptr},
+        {">/dev/full",
+         {"--headless", "--clock", "virtual", "--no-vesa", work},
+         255,
+         "folio: cannot write standard output: No space left on device\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.redirection) + " " + c.args[0]);
+        SCOPED_TRACE(std::string(c.redirection) + " " + c.args.back());
         std::vector<std::string> args = {"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection,
                                          FOLIO_EXECUTABLE};
         args.insert(args.end(), c.args.begin(), c.args.end());
         folio_process::Result result = folio_process::run(args, work, "/bin/sh");
-        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.status, c.status) << result.err;
         if (c.says != nullptr) {
-            EXPECT_EQ(result.err.rfind(c.says, 0), 0u) << result.err;
+            EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
         }
     }
 }

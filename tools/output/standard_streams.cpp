@@ -5,11 +5,23 @@
 #include <cstring>
 
 namespace output {
+namespace {
+
+int earlierError = 0;  // the first failed writeStandardOutput's errno
+
+}  // namespace
+
+void writeStandardOutput(std::string_view text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && earlierError == 0) {
+        earlierError = errno;
+    }
+}
 
 int finishStandardStreams(const char* program, int status) {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    int error = flushed ? 0 : errno;
+    int error = flushed ? earlierError : errno;
     const bool failedBefore = std::ferror(stdout) != 0;
     // A descriptor closed by the caller with nothing written to it is no
     // failure; with output pending it failed the flush already.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/output/standard_streams.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_check.h"
@@ -66,9 +67,8 @@ int checkCommand(Arguments args) {
         out["warnings"] = warningCount;
         out["notes"] = noteCount;
         out["findings"] = inspect::findingsJson(findings);
-        std::printf(
-            "%s\n",
-            out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+        output::writeStandardOutput(
+            out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
         return fails ? 1 : 0;
     }
     for (const inspect::Finding& f : findings) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/output/standard_streams.h"
 #include "tools/pack/commands.h"
 #include "tools/pack/counted.h"
 #include "tools/pack/inspect/book_check.h"
@@ -105,7 +106,7 @@ int inspectCommand(Arguments args) {
         std::string text =
             inspect::bookJson(file, path)
                 .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        std::printf("%s\n", text.c_str());
+        output::writeStandardOutput(text + "\n");
         return 0;
     }
     std::printf("%s: %s, page count %d\n", path.c_str(),
