@@ -17,6 +17,7 @@
 #include "app/viewer_state.h"
 #include "content/layout.h"
 #include "fuzz/compact_book.h"
+#include "fuzz/kept_book_file.h"
 #include "fuzz/scratch_folder.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/build/book_builder.h"
@@ -57,6 +58,16 @@ void drawSheet(const std::string& path) {
     pack::sheetCommand(pack::Arguments(args, std::size(args)));
 }
 
+// One input in sixteen, by a hash of all its bytes: no one byte serves,
+// since a book's first bytes are button pieces, nearly all 0.
+bool oneInSixteen(std::span<const uint8_t> bytes) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const uint8_t b : bytes) {
+        hash = (hash ^ b) * 16777619u;
+    }
+    return (hash & 15) == 0;
+}
+
 // The two pointer images of the block; the bytes after each are never read.
 bool samePointerImages(const book::Book& a, const book::Book& b) {
     constexpr size_t IMAGE = size_t{CURSOR_IMAGE_WIDTH} * CURSOR_IMAGE_HEIGHT;
@@ -94,32 +105,23 @@ bool sameAsTheViewerReadsIt(const book::Book& a, const book::Book& b) {
     return true;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-    static fuzz_book::ExpandedBook book;
-    static inspect::BookFile file;
-    book.load(std::span(bytes, size));
-    const std::span<const uint8_t> data = book.whole();
-    const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
-    showPages(path);
-    if (size > 1 && (bytes[1] & 15) == 0) {
-        drawSheet(path);
-    }
-    inspect::readBook(data, file);
+// Unpacks file into an empty folder; where unpack says it carries the book
+// over whole, builds it again from there.
+void unpackAndBuild(const inspect::BookFile& file, const std::string& path, bool plain) {
     const fs::path folder = fs::path(fuzz_scratch::folder()) / "unpacked";
     fs::remove_all(folder);
     fs::create_directory(folder);
-    // The first byte picks the plain manifest, so that both forms are fuzzed.
-    const bool plain = size > 0 && (bytes[0] & 1) != 0;
     std::vector<std::string> lost;
     try {
-        lost = inspect::unpackBook(file, folder.string(), {path, pack::DEFAULT_FONT, plain});
+        // Pictures written fast: build reads each back and the book it makes
+        // is compared, whatever the PNG's size.
+        lost = inspect::unpackBook(file, folder.string(),
+                                   {path, pack::DEFAULT_FONT, plain, png::Compression::fast});
     } catch (const std::runtime_error&) {
-        return 0;  // a book unpack cannot take apart: it says so
+        return;  // a book unpack cannot take apart: it says so
     }
     if (plain || !lost.empty() || !file.opens || !file.findings.empty()) {
-        return 0;  // a book outside the layout, or one unpack says it changes
+        return;  // a book outside the layout, or one unpack says it changes
     }
     pack::BuildOptions options;
     options.dither = false;
@@ -133,5 +135,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     } catch (const pack::BuildError&) {
         __builtin_trap();  // unpack said whole, yet build refuses what it wrote
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    static fuzz_book::ExpandedBook book;
+    static fuzz_book::KeptBookFile kept;
+    book.load(std::span(bytes, size));
+    const std::span<const uint8_t> data = book.whole();
+    const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
+    showPages(path);
+    if (oneInSixteen(std::span(bytes, size))) {
+        drawSheet(path);
+    }
+    // The first byte picks the plain manifest, so that both forms are fuzzed.
+    const bool plain = size > 0 && (bytes[0] & 1) != 0;
+    unpackAndBuild(kept.read(data), path, plain);
+    kept.release();
     return 0;
 }

@@ -27,6 +27,10 @@ void interrupt(uint8_t number, Registers& regs) {
 
 namespace {
 
+bool isDacPort(uint16_t port) {
+    return port == platform::DAC_WRITE_INDEX_PORT || port == platform::DAC_DATA_PORT;
+}
+
 // The devices behind the ports, for count bytes written to one port in a row.
 void writePort(platform::Machine::State& m, uint16_t port, const uint8_t* bytes, uint32_t count) {
     const auto each = [&](auto write) {
@@ -47,13 +51,6 @@ void writePort(platform::Machine::State& m, uint16_t port, const uint8_t* bytes,
             break;
         case platform::TIMER_CONTROL_PORT:
             each([&](uint8_t value) { platform::timerControlPort(m.timer, value); });
-            break;
-        case platform::DAC_WRITE_INDEX_PORT:
-            each([&](uint8_t value) { platform::dacWriteIndexPort(m.dac, value); });
-            break;
-        case platform::DAC_DATA_PORT:
-            platform::dacDataPort(m.dac, bytes, count);
-            platform::announceDisplayChange(m.video);
             break;
         default:  // no device: the write goes nowhere
             break;
@@ -80,10 +77,23 @@ void outPorts(const PortWrite* writes, uint32_t count) {
             m->trace.portOut(writes[i].port, writes[i].value);
         }
     }
-    // Writes to one port in a row reach its device together.
+    // Writes to one device in a row reach it together: the DAC's index and
+    // data writes of a palette as one run, whose colours are announced to
+    // the display once, when all are in place.
     uint8_t bytes[64];
     for (uint32_t i = 0; i < count;) {
         const uint16_t port = writes[i].port;
+        if (isDacPort(port)) {
+            uint32_t end = i + 1;
+            while (end < count && isDacPort(writes[end].port)) {
+                ++end;
+            }
+            if (platform::dacWrites(m->dac, writes + i, end - i)) {
+                platform::announceDisplayChange(m->video);
+            }
+            i = end;
+            continue;
+        }
         uint32_t n = 0;
         for (; i < count && writes[i].port == port && n < sizeof bytes; ++i) {
             bytes[n++] = writes[i].value;

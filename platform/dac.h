@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/pc.h"
 
 namespace platform {
 
@@ -23,11 +24,11 @@ struct Dac {
 
 constexpr uint8_t DAC_COMPONENT_BITS = 0x3F;
 
-void dacWriteIndexPort(Dac& dac, uint8_t value);
-
-// 3C9h: DAC data, bits 0-5: red, green, blue in turn; after blue the write
-// index moves to the next entry (255 wraps to 0). A block of count bytes is
-// count writes in a row.
-void dacDataPort(Dac& dac, const uint8_t* bytes, uint32_t count);
+// A run of writes to the DAC's two ports, in order. 3C8h: DAC write index;
+// the next data byte is that entry's red. 3C9h: DAC data, bits 0-5: red,
+// green, blue in turn; after blue the write index moves to the next entry
+// (255 wraps to 0). Writes to any other port are not the DAC's and must not
+// be in the run. True when a data byte was written.
+bool dacWrites(Dac& dac, const pc::PortWrite* writes, uint32_t count);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,36 @@ int32_t readAt(const DosFiles& files, int fd, uint8_t* into, int32_t count, int6
     return total;
 }
 
+// count bytes at the file position straight into `into`, and in the same
+// host call the bytes after them into the file's buffer, so that the small
+// reads that follow a large one (a page's text and hotspots after its
+// picture) cost no host read of their own. The bytes read into `into`, or -1.
+int32_t readPastBuffer(const DosFiles& files, OpenFile& file, uint8_t* into, int32_t count) {
+    file.bufferLength = 0;
+    if (file.fd == SERVED_FD) {
+        return readAt(files, file.fd, into, count, file.position);
+    }
+    iovec parts[2] = {{into, static_cast<size_t>(count)}, {file.buffer, FILE_BUFFER_SIZE}};
+    ssize_t got = -1;
+    do {
+        got = preadv(file.fd, parts, 2, static_cast<off_t>(file.position));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        return -1;
+    }
+    if (got < count) {
+        // Cut short: the rest of `into` as any other read, the buffer empty.
+        const int32_t rest = got == 0
+                                 ? 0
+                                 : readAt(files, file.fd, into + got,
+                                          count - static_cast<int32_t>(got), file.position + got);
+        return rest < 0 ? -1 : static_cast<int32_t>(got) + rest;
+    }
+    file.bufferStart = file.position + count;
+    file.bufferLength = static_cast<int32_t>(got - count);
+    return count;
+}
+
 // Reads count bytes at the file position through the file's buffer.
 int32_t readBuffered(const DosFiles& files, OpenFile& file, uint8_t* into, int32_t count) {
     int32_t total = 0;
@@ -63,7 +94,7 @@ int32_t readBuffered(const DosFiles& files, OpenFile& file, uint8_t* into, int32
         }
         const int32_t rest = count - total;
         if (rest >= FILE_BUFFER_SIZE) {
-            const int32_t got = readAt(files, file.fd, into + total, rest, file.position);
+            const int32_t got = readPastBuffer(files, file, into + total, rest);
             if (got < 0) {
                 return -1;
             }

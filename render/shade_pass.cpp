@@ -34,9 +34,15 @@ uint64_t pieceCodeRows[BUTTON_PIECE_COUNT][PIECE_HEIGHT];
 
 // Every pixel of the span through the table of its code: one lookup and no
 // choice per pixel, since piece values are picture noise to a branch
-// predictor.
+// predictor. Eight at a time, a piece's width, as a straight run.
 void shadeSpan(uint8_t* pixels, const uint8_t* codes, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) {
+    int32_t k = 0;
+    for (; k + PIECE_WIDTH <= count; k += PIECE_WIDTH) {
+        for (int32_t i = 0; i < PIECE_WIDTH; ++i) {
+            pixels[k + i] = composedTables[pixels[k + i]][codes[k + i]];
+        }
+    }
+    for (; k < count; ++k) {
         pixels[k] = composedTables[pixels[k]][codes[k]];
     }
 }
@@ -140,17 +146,7 @@ void shadeRun(const ShadeRun& run) {
         const int64_t glyphRow = y - glyphTop;
         const bool glyphRowHere = glyphs && glyphRow >= 0 && glyphRow < CELL_HEIGHT;
         if (!(pieces && pieceRow >= 0 && pieceRow < PIECE_HEIGHT)) {
-            // Glyphs alone (a label, or the rows of a label above its
-            // button's pieces): only the pixels under set bits, a few a row.
-            for (int32_t c = firstColumn; glyphRowHere && c < endColumn; ++c) {
-                uint8_t* cell = line + (c * CELL_WIDTH - left);
-                const uint8_t g = run.glyphs[c - run.firstCell.column];
-                for (uint32_t bits = font->glyphs[g][glyphRow]; bits != 0; bits &= bits - 1) {
-                    uint8_t& pixel = cell[7 - std::countr_zero(bits)];  // bit b at x offset 7 - b
-                    pixel = composedTables[pixel][glyphCode];
-                }
-            }
-            continue;
+            continue;  // glyphs alone, drawn below
         }
         if (!piecesCoverSpan) {
             std::memset(codes, 0, MARGIN + width + MARGIN);
@@ -166,5 +162,34 @@ void shadeRun(const ShadeRun& run) {
                    glyphMasks.rows[g][glyphRow] & (EVERY_BYTE * glyphCode));
         }
         shadeSpan(line, codes + MARGIN, width);
+    }
+    if (!glyphs) {
+        return;
+    }
+    // The glyphs' rows outside the pieces' (a label, or the rows of a label
+    // above or below its button's pieces), glyph by glyph: only the pixels
+    // under set bits, a few a row.
+    const int64_t pieceRowsFrom = pieces ? pieceTop - glyphTop : CELL_HEIGHT;
+    const int32_t coveredFrom =
+        static_cast<int32_t>(std::clamp<int64_t>(pieceRowsFrom, 0, CELL_HEIGHT));
+    const int32_t coveredTo =
+        static_cast<int32_t>(std::clamp<int64_t>(pieceRowsFrom + PIECE_HEIGHT, 0, CELL_HEIGHT));
+    uint8_t* cellRow = run.frame->pixels + glyphTop * SCREEN_WIDTH;
+    for (int32_t c = firstColumn; c < endColumn; ++c) {
+        const uint8_t* rows = font->glyphs[run.glyphs[c - run.firstCell.column]];
+        uint8_t* cell = cellRow + c * CELL_WIDTH;
+        for (int32_t r = 0; r < CELL_HEIGHT; ++r) {
+            if (r == coveredFrom) {
+                r = coveredTo;  // drawn with the pieces
+                if (r == CELL_HEIGHT) {
+                    break;
+                }
+            }
+            uint8_t* pixels = cell + r * SCREEN_WIDTH;
+            for (uint32_t bits = rows[r]; bits != 0; bits &= bits - 1) {
+                uint8_t& pixel = pixels[7 - std::countr_zero(bits)];  // bit b at x offset 7 - b
+                pixel = composedTables[pixel][glyphCode];
+            }
+        }
     }
 }

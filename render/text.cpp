@@ -1,5 +1,6 @@
 #include "render/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "content/page_model.h"
@@ -37,6 +38,25 @@ uint8_t* cellOrigin(TextCursor cell) {
     return glyphTarget->pixels + offset;
 }
 
+// The rows drawn of a glyph, or of two side by side, whose set bits lie in
+// rows top to end - 1: a fixed count (0 when blank, 12 when the set rows fit
+// in 12, else 16) keeps the drawing loop a straight run. The rows drawn
+// beyond the set ones have clear masks and are written back as they were.
+struct DrawnRows {
+    int32_t first;
+    int32_t count;
+};
+DrawnRows drawnRows(int32_t top, int32_t end) {
+    if (end <= top) {
+        return {0, 0};
+    }
+    if (end - top <= SHORT_GLYPH_ROWS) {
+        return {top < GLYPH_HEIGHT - SHORT_GLYPH_ROWS ? top : GLYPH_HEIGHT - SHORT_GLYPH_ROWS,
+                SHORT_GLYPH_ROWS};
+    }
+    return {0, GLYPH_HEIGHT};
+}
+
 // Rows of a glyph from line on, in colour: pixels under clear bits are
 // written back with the value they held.
 template <int32_t ROWS>
@@ -49,12 +69,26 @@ void paintRows(uint8_t* line, const uint64_t* masks, uint64_t ink) {
     }
 }
 
+// The same for two glyphs side by side: the 16 pixels of a row as one
+// two-word block, which the compiler draws with one vector operation each.
+template <int32_t ROWS>
+void paintRowPairs(uint8_t* line, const uint64_t* leftMasks, const uint64_t* rightMasks,
+                   uint64_t leftInk, uint64_t rightInk) {
+    for (int32_t r = 0; r < ROWS; ++r, line += SCREEN_WIDTH) {
+        uint64_t pixels[2];
+        std::memcpy(pixels, line, sizeof pixels);
+        pixels[0] ^= (pixels[0] ^ leftInk) & leftMasks[r];
+        pixels[1] ^= (pixels[1] ^ rightInk) & rightMasks[r];
+        std::memcpy(line, pixels, sizeof pixels);
+    }
+}
+
 void paintSolid(uint8_t* cell, uint8_t g, uint8_t colour) {
+    const DrawnRows rows = drawnRows(glyphMasks.topRow[g], glyphMasks.endRow[g]);
+    uint8_t* line = cell + rows.first * SCREEN_WIDTH;
+    const uint64_t* masks = glyphMasks.rows[g] + rows.first;
     const uint64_t ink = EVERY_BYTE * colour;
-    const int32_t first = glyphMasks.firstRow[g];
-    uint8_t* line = cell + first * SCREEN_WIDTH;
-    const uint64_t* masks = glyphMasks.rows[g] + first;
-    switch (glyphMasks.rowCount[g]) {
+    switch (rows.count) {
         case SHORT_GLYPH_ROWS:
             paintRows<SHORT_GLYPH_ROWS>(line, masks, ink);
             break;
@@ -65,6 +99,54 @@ void paintSolid(uint8_t* cell, uint8_t g, uint8_t colour) {
             break;
     }
 }
+
+// Glyph left at cell and glyph right at the cell after it.
+void paintSolidPair(uint8_t* cell, uint8_t left, uint8_t leftColour, uint8_t right,
+                    uint8_t rightColour) {
+    const DrawnRows rows = drawnRows(std::min(glyphMasks.topRow[left], glyphMasks.topRow[right]),
+                                     std::max(glyphMasks.endRow[left], glyphMasks.endRow[right]));
+    uint8_t* line = cell + rows.first * SCREEN_WIDTH;
+    const uint64_t* leftMasks = glyphMasks.rows[left] + rows.first;
+    const uint64_t* rightMasks = glyphMasks.rows[right] + rows.first;
+    const uint64_t leftInk = EVERY_BYTE * leftColour;
+    const uint64_t rightInk = EVERY_BYTE * rightColour;
+    switch (rows.count) {
+        case SHORT_GLYPH_ROWS:
+            paintRowPairs<SHORT_GLYPH_ROWS>(line, leftMasks, rightMasks, leftInk, rightInk);
+            break;
+        case GLYPH_HEIGHT:
+            paintRowPairs<GLYPH_HEIGHT>(line, leftMasks, rightMasks, leftInk, rightInk);
+            break;
+        default:  // both blank
+            break;
+    }
+}
+
+// The page text's glyphs are drawn two neighbours at a time: each one waits
+// here until the next shows whether it has a neighbour in the frame.
+struct WaitingGlyph {
+    uint8_t* cell = nullptr;  // nullptr when none waits
+    uint8_t glyph = 0;
+    uint8_t colour = 0;
+
+    void add(uint8_t* at, uint8_t g, uint8_t c) {
+        if (cell != nullptr && cell + CELL_WIDTH == at) {
+            paintSolidPair(cell, glyph, colour, g, c);
+            cell = nullptr;
+            return;
+        }
+        flush();
+        cell = at;
+        glyph = g;
+        colour = c;
+    }
+    void flush() {
+        if (cell != nullptr) {
+            paintSolid(cell, glyph, colour);
+            cell = nullptr;
+        }
+    }
+};
 
 // A run of glyphs from the cursor on through one shade table, in one pass.
 void shadeGlyphs(const uint8_t* glyphs, int32_t count, int32_t table) {
@@ -97,16 +179,8 @@ void buildGlyphMasks() {
                 bottom = r + 1;
             }
         }
-        int32_t first = 0;
-        int32_t count = GLYPH_HEIGHT;
-        if (bottom == 0) {
-            count = 0;
-        } else if (bottom - top <= SHORT_GLYPH_ROWS) {
-            first = top < GLYPH_HEIGHT - SHORT_GLYPH_ROWS ? top : GLYPH_HEIGHT - SHORT_GLYPH_ROWS;
-            count = SHORT_GLYPH_ROWS;
-        }
-        glyphMasks.firstRow[g] = static_cast<uint8_t>(first);
-        glyphMasks.rowCount[g] = static_cast<uint8_t>(count);
+        glyphMasks.topRow[g] = static_cast<uint8_t>(top);
+        glyphMasks.endRow[g] = static_cast<uint8_t>(bottom);
     }
 }
 
@@ -129,6 +203,7 @@ void drawPageText() {
     textCursor = TextCursor{0, 0};
     // The text's first glyphs, before any space or marker, are ordinary text.
     uint8_t colour = NORMAL_TEXT_COLOUR;
+    WaitingGlyph waiting;
     for (int32_t position = 0; position < MAX_TEXT; ++position) {
         uint8_t b = pageText[position];
         if (b == END_OF_TEXT) {
@@ -144,7 +219,11 @@ void drawPageText() {
             textCursor.column = 0;
             textCursor.row = static_cast<int16_t>(textCursor.row + 1);
         } else if (b != IGNORED) {
-            drawGlyphSolid(b, colour);
+            if (cellInFrame(textCursor)) {
+                waiting.add(cellOrigin(textCursor), b, colour);
+            }
+            textCursor.column = static_cast<int16_t>(textCursor.column + 1);
         }
     }
+    waiting.flush();
 }

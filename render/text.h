@@ -22,11 +22,11 @@ extern FrameBuffer* glyphTarget;
 struct GlyphMasks {
     // Row r of glyph g in memory order: 0xFF under a set bit, bit 7 leftmost.
     uint64_t rows[GLYPH_COUNT][GLYPH_HEIGHT];
-    // The rows drawn of glyph g: rowCount[g] rows from firstRow[g], which
-    // hold all its set bits. A fixed count (0 for a blank glyph, 12 when the
-    // set rows fit in 12, else 16) keeps the drawing loop a straight run.
-    uint8_t firstRow[GLYPH_COUNT];
-    uint8_t rowCount[GLYPH_COUNT];
+    // The rows of glyph g that hold set bits: from topRow[g] up to endRow[g]
+    // (GLYPH_HEIGHT and 0 for a blank glyph, so that the rows of two glyphs
+    // side by side are the smaller top and the larger end).
+    uint8_t topRow[GLYPH_COUNT];
+    uint8_t endRow[GLYPH_COUNT];
 };
 // Written by buildGlyphMasks; read by every glyph drawn.
 extern GlyphMasks glyphMasks;

@@ -17,7 +17,7 @@
 
 namespace figures {
 
-constexpr int REPETITIONS = 9;
+constexpr int REPETITIONS = 12;
 
 template <class Function>
 benchmark::internal::Benchmark* add(const char* name, Function function) {

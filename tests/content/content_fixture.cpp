@@ -121,10 +121,14 @@ std::vector<uint8_t> rawBook(const std::vector<std::vector<uint8_t>>& blocks) {
 
 std::vector<uint8_t> blockWithTail(int32_t seed, const std::vector<uint8_t>& tail) {
     book::Page page = patternPage(seed, std::nullopt, {});
-    std::vector<uint8_t> b(page.palette.begin(), page.palette.end());
-    b.insert(b.end(), page.shadeTables.begin(), page.shadeTables.end());
-    b.insert(b.end(), page.picture.begin(), page.picture.end());
-    b.insert(b.end(), tail.begin(), tail.end());
+    // Sized once and copied into: GCC 12 misreads vector::insert's growth
+    // from a known size as out of bounds (-Warray-bounds).
+    std::vector<uint8_t> b(page.palette.size() + page.shadeTables.size() + page.picture.size() +
+                           tail.size());
+    auto at = std::copy(page.palette.begin(), page.palette.end(), b.begin());
+    at = std::copy(page.shadeTables.begin(), page.shadeTables.end(), at);
+    at = std::copy(page.picture.begin(), page.picture.end(), at);
+    std::copy(tail.begin(), tail.end(), at);
     return b;
 }
 

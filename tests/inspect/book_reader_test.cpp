@@ -37,29 +37,45 @@ TEST(BookReader, ReadsWhatTheWriterWrote) {
     EXPECT_EQ(file.pages.back().end, static_cast<int32_t>(bytes.size()));
 }
 
+void expectSameRead(const inspect::BookFile& reused, const inspect::BookFile& fresh) {
+    expectSameBook(reused.book, fresh.book);
+    EXPECT_EQ(reused.fileSize, fresh.fileSize);
+    EXPECT_EQ(reused.findings.size(), fresh.findings.size());
+    ASSERT_EQ(reused.pages.size(), fresh.pages.size());
+    for (size_t k = 0; k < fresh.pages.size(); ++k) {
+        EXPECT_EQ(reused.pages[k].end, fresh.pages[k].end) << k;
+        EXPECT_EQ(reused.pages[k].complete, fresh.pages[k].complete) << k;
+    }
+}
+
 // A read into a BookFile that held another book gives what a fresh read
 // gives: nothing of the earlier pages shows through, whichever holds more.
+// Read with spare pages, the pages it does not take stay there: no page is
+// freed from one book to the next.
 TEST(BookReader, ReadsIntoAnEarlierBookAsIntoAFreshOne) {
     const book::Book clean = inspect_test::cleanBook();
     std::vector<uint8_t> full = book::serialize(clean);
-    // The same pages cut short inside page 1, and one with page 2 before the
-    // file (a page the reader leaves at zero).
+    // The same pages cut short inside page 1, one with page 2 before the
+    // file (a page the reader leaves at zero), and the first page alone.
     std::vector<uint8_t> cut(full.begin(), full.begin() + book::pageOffsets(clean)[1] + 700);
     std::vector<uint8_t> negative = full;
     inspect_test::put32(negative, PAGE_OFFSETS_OFFSET + 8, -5);
-    const std::vector<uint8_t>* books[] = {&full, &cut, &negative, &full, &negative, &cut};
+    book::Book first = clean;
+    first.pages.resize(1);
+    const std::vector<uint8_t> one = book::serialize(first);
+    const std::vector<uint8_t>* books[] = {&full, &cut, &one,      &negative,
+                                           &full, &one, &negative, &cut};
     inspect::BookFile reused;
+    inspect::BookFile pooled;
+    std::vector<book::Page> spare;
     for (const std::vector<uint8_t>* bytes : books) {
+        SCOPED_TRACE(bytes == &one ? "one page" : "three pages");
         inspect::readBook(*bytes, reused);
+        inspect::readBook(*bytes, pooled, spare);
         const inspect::BookFile fresh = inspect::readBook(*bytes);
-        expectSameBook(reused.book, fresh.book);
-        EXPECT_EQ(reused.fileSize, fresh.fileSize);
-        EXPECT_EQ(reused.findings.size(), fresh.findings.size());
-        ASSERT_EQ(reused.pages.size(), fresh.pages.size());
-        for (size_t k = 0; k < fresh.pages.size(); ++k) {
-            EXPECT_EQ(reused.pages[k].end, fresh.pages[k].end) << k;
-            EXPECT_EQ(reused.pages[k].complete, fresh.pages[k].complete) << k;
-        }
+        expectSameRead(reused, fresh);
+        expectSameRead(pooled, fresh);
+        EXPECT_EQ(pooled.book.pages.size() + spare.size(), 3u);
     }
 }
 

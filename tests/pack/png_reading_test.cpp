@@ -97,4 +97,37 @@ TEST(PngReading, AnIndexPastThePaletteIsSaidAsSuch) {
               "palette");
 }
 
+// Either way of writing reads back as written.
+TEST(PngReading, EachCompressionReadsBackAsWritten) {
+    constexpr uint32_t W = 97, H = 31;  // rows of odd length
+    std::vector<uint8_t> indices(W * H);
+    std::vector<uint8_t> rgb(W * H * 3);
+    for (size_t i = 0; i < indices.size(); ++i) {
+        indices[i] = static_cast<uint8_t>(i % 7 == 0 ? i * 31 : i / W);
+    }
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<uint8_t>(i * i >> 3);
+    }
+    std::vector<png::Rgb> palette(256);
+    for (int i = 0; i < 256; ++i) {
+        palette[static_cast<size_t>(i)] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
+                                           static_cast<uint8_t>(i * 3)};
+    }
+    for (png::Compression c : {png::Compression::smallest, png::Compression::fast}) {
+        SCOPED_TRACE(static_cast<int>(c));
+        const Bytes indexed = png::encodeIndexed(W, H, indices, palette, "i.png", c);
+        const png::Image i = png::decode(indexed, "i.png");
+        EXPECT_TRUE(i.indexed);
+        EXPECT_EQ(i.indices, indices);
+        const Bytes coloured = png::encodeRgb(W, H, rgb, "c.png", c);
+        const png::Image r = png::decode(coloured, "c.png");
+        ASSERT_EQ(r.rgba.size(), size_t{W} * H * 4);
+        for (size_t p = 0; p < size_t{W} * H; ++p) {
+            ASSERT_EQ(r.rgba[p * 4], rgb[p * 3]) << p;
+            ASSERT_EQ(r.rgba[p * 4 + 1], rgb[p * 3 + 1]) << p;
+            ASSERT_EQ(r.rgba[p * 4 + 2], rgb[p * 3 + 2]) << p;
+        }
+    }
+}
+
 }  // namespace

@@ -124,9 +124,12 @@ Bytes withExif(const Bytes& jpeg, const Bytes& tiff) {
                    {static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
     segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
     segment.insert(segment.end(), tiff.begin(), tiff.end());
-    Bytes out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    // Sized once and copied into: GCC 12 misreads vector::insert's growth
+    // from a known size as out of bounds (-Warray-bounds).
+    Bytes out(jpeg.size() + segment.size());
+    auto at = std::copy(jpeg.begin(), jpeg.begin() + 2, out.begin());
+    at = std::copy(segment.begin(), segment.end(), at);
+    std::copy(jpeg.begin() + 2, jpeg.end(), at);
     return out;
 }
 

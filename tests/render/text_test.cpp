@@ -272,3 +272,63 @@ TEST_F(PageTextTest, TextPastTheGridIsDroppedAndNothingLeavesTheFrame) {
 }
 
 }  // namespace
+
+// Page text is drawn two neighbouring glyphs at a time: neighbours whose set
+// rows lie in different places (top, bottom, middle, all, none), of either
+// colour, side by side in every order, must still paint each set bit alone.
+TEST_F(GlyphTest, NeighboursWithSetRowsAnywhereDrawAsAlone) {
+    struct Shape {
+        uint8_t glyph;
+        int32_t top;  // set rows top .. end - 1
+        int32_t end;
+    };
+    const Shape shapes[] = {{'a', 0, 3},  {'b', 13, 16}, {'c', 2, 14}, {'d', 4, 16},
+                            {'e', 0, 16}, {'f', 5, 9},   {'g', 0, 0},  {'h', 0, 13}};
+    for (const Shape& s : shapes) {
+        for (int32_t r = 0; r < 16; ++r) {
+            font->glyphs[s.glyph][r] =
+                r >= s.top && r < s.end ? static_cast<uint8_t>(0x81 | (s.glyph << r % 5)) : 0;
+        }
+    }
+    buildGlyphMasks();
+    // Every ordered pair once, as words and runs of both colours, one row of
+    // text past the grid's right edge and an odd start on the next.
+    std::string text;
+    for (const Shape& a : shapes) {
+        for (const Shape& b : shapes) {
+            text += static_cast<char>(a.glyph);
+            text += static_cast<char>(b.glyph);
+        }
+        text += a.glyph == 'c' ? "@" : " ";
+    }
+    const std::string firstRow = text;
+    text.append("\r").append(firstRow, 0, 70).append("\r x").append(firstRow, 7, 41);
+    ASSERT_LE(text.size(), size_t{MAX_TEXT});
+    std::memcpy(pageText, text.data(), text.size());
+    pageText[text.size()] = END_OF_TEXT;
+
+    auto expected = snapshot();
+    int32_t column = 0;
+    int32_t row = 0;
+    uint8_t colour = NORMAL_TEXT_COLOUR;
+    for (char ch : text) {
+        auto g = static_cast<uint8_t>(ch);
+        if (g == 13) {
+            column = 0;
+            ++row;
+            continue;
+        }
+        if (g == ' ') {
+            colour = NORMAL_TEXT_COLOUR;
+        } else if (g == '@') {
+            colour = MARKED_TEXT_COLOUR;
+            g = ' ';
+        }
+        if (column < 80) {
+            paintGlyph(*expected, column, row, g, [&](uint8_t) { return colour; });
+        }
+        ++column;
+    }
+    drawPageText();
+    expectFrame(*expected);
+}

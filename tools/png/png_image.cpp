@@ -272,6 +272,11 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
     } guard{&ptr, &info};
 
     png_set_write_fn(ptr, &encoded, appendBytes, noFlush);
+    // Room for the pixels as they stand, about the most a PNG of them takes:
+    // the file then grows in place rather than by copies, and room it does
+    // not use is never touched.
+    const size_t raw = height * (rowBytes + 1);
+    encoded.bytes.reserve(raw + raw / 256 + 4096);
     if (compression == Compression::fast) {
         // zlib's fastest level, and one filter instead of trying all five on
         // every row: none for palette indices, which filters do not help.

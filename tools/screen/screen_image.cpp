@@ -11,13 +11,20 @@ void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* d
         std::memset(rgb, 0, SCREEN_RGB_BYTES);
         return;
     }
-    std::array<uint8_t, 256 * 3> colours;
-    for (int i = 0; i < 256 * 3; ++i) {
-        colours[i] = dacComponentTo8Bit(dac[i]);
+    // Four bytes a pixel, the fourth overwritten by the next pixel's: one
+    // load and one store each rather than three of each (each checked under
+    // a sanitizer, and a memcpy of three a call of its own).
+    std::array<std::array<uint8_t, 4>, 256> colours{};
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            colours[i][c] = dacComponentTo8Bit(dac[i * 3 + c]);
+        }
     }
-    for (int i = 0; i < SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH; ++i) {
-        std::memcpy(rgb + i * 3, &colours[displayMemory[i] * 3], 3);
+    const int last = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH - 1;
+    for (int i = 0; i < last; ++i) {
+        std::memcpy(rgb + i * 3, colours[displayMemory[i]].data(), 4);
     }
+    std::memcpy(rgb + last * 3, colours[displayMemory[last]].data(), 3);
 }
 
 void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,

@@ -37,12 +37,14 @@ class Reader {
         if ((at < 0 || end > size) && firstMissing_ < 0) {
             firstMissing_ = at < 0 ? at : std::max(at, size);
         }
-        std::memset(out, 0, static_cast<size_t>(count));
-        const int64_t from = std::max<int64_t>(at, 0);
-        const int64_t to = std::min(end, size);
+        // [from, to) is what the file holds; each byte is written once.
+        const int64_t from = std::min(std::max<int64_t>(at, 0), end);
+        const int64_t to = std::max(std::min(end, size), from);
+        std::memset(out, 0, static_cast<size_t>(from - at));
         if (from < to) {
             std::memcpy(out + (from - at), bytes_.data() + from, static_cast<size_t>(to - from));
         }
+        std::memset(out + (to - at), 0, static_cast<size_t>(end - to));
         position_ = end;
     }
     uint8_t byte() {
@@ -85,15 +87,14 @@ Finding pageFinding(Severity severity, std::string code, int page, int hotspot,
     return Finding{severity, std::move(code), page, hotspot, std::move(message)};
 }
 
-// count pages as a fresh Book holds them, taken from spare where it has some:
-// their pictures' memory is reused, every byte set again.
+// count pages, taken from spare where it has some: their pictures' memory is
+// reused. readPage sets every byte of palette, shade tables and picture.
 void makePages(std::vector<book::Page>& pages, size_t count, std::vector<book::Page>& spare) {
+    pages.reserve(count);
     while (pages.size() < count && !spare.empty()) {
         book::Page& page = pages.emplace_back(std::move(spare.back()));
         spare.pop_back();
-        page.palette.fill(0);
-        page.shadeTables.fill(0);
-        page.picture.assign(PICTURE_SIZE, 0);
+        page.picture.resize(PICTURE_SIZE);
         page.text.reset();
         page.hotspots.clear();
     }
@@ -171,6 +172,10 @@ const char* regionAt(int64_t relative, int64_t textEnd) {
 void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::Page& page,
               std::vector<Finding>& findings) {
     if (record.offset < 0) {
+        // Nothing of the page is read: it stands as a fresh page does.
+        page.palette.fill(0);
+        page.shadeTables.fill(0);
+        std::fill(page.picture.begin(), page.picture.end(), uint8_t{0});
         findings.push_back(pageFinding(
             Severity::error, "page-offset", k, -1,
             "offset " + std::to_string(record.offset) + " lies before the start of the file"));
@@ -278,10 +283,11 @@ void checkValues(int k, const book::Page& page, int pageCount, std::vector<Findi
     for (int i = 0; i < PALETTE_SIZE; ++i) {
         if (page.palette[static_cast<size_t>(i)] > 63) {
             static constexpr const char* COMPONENTS[] = {"blue", "green", "red"};
-            findings.push_back(pageFinding(
-                Severity::error, "palette-value", k, -1,
-                "palette entry " + std::to_string(i / 3) + ": " + COMPONENTS[i % 3] + " " +
-                    std::to_string(page.palette[static_cast<size_t>(i)]) + " is above 63"));
+            // Made in one piece: a damaged palette has hundreds of these.
+            char message[48];
+            std::snprintf(message, sizeof message, "palette entry %d: %s %d is above 63", i / 3,
+                          COMPONENTS[i % 3], page.palette[static_cast<size_t>(i)]);
+            findings.push_back(pageFinding(Severity::error, "palette-value", k, -1, message));
         }
     }
     for (size_t i = 0; i < page.hotspots.size(); ++i) {
@@ -309,7 +315,12 @@ BookFile readBook(std::span<const uint8_t> bytes) {
 }
 
 void readBook(std::span<const uint8_t> bytes, BookFile& out) {
-    std::vector<book::Page> spare = std::move(out.book.pages);
+    std::vector<book::Page> spare;
+    readBook(bytes, out, spare);
+}
+
+void readBook(std::span<const uint8_t> bytes, BookFile& out, std::vector<book::Page>& spare) {
+    std::move(out.book.pages.begin(), out.book.pages.end(), std::back_inserter(spare));
     out = BookFile{};
     out.fileSize = static_cast<int64_t>(bytes.size());
     readHead(bytes, out, spare);

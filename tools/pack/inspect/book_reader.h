@@ -46,6 +46,9 @@ BookFile readBook(std::span<const uint8_t> bytes);
 // The same into a BookFile an earlier read filled, whose pages' memory it
 // reuses: what a reader of many books in a row (a fuzzer) calls.
 void readBook(std::span<const uint8_t> bytes, BookFile& into);
+// The same, its pages taken first from into's and then from spare: the pages
+// it does not take stay in spare (into's among them), for the next read.
+void readBook(std::span<const uint8_t> bytes, BookFile& into, std::vector<book::Page>& spare);
 
 // Far above any book: twenty full pages are some 6.2 MB.
 constexpr size_t MAX_BOOK_FILE_BYTES = 64u << 20;

@@ -106,7 +106,8 @@ class Unpacker {
                                          book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET +
                                              CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT);
             png::writeIndexed(folder_ + (half == 0 ? "/cursor.png" : "/hand.png"),
-                              CURSOR_IMAGE_WIDTH, CURSOR_IMAGE_HEIGHT, indices, palette);
+                              CURSOR_IMAGE_WIDTH, CURSOR_IMAGE_HEIGHT, indices, palette, {},
+                              options_.compression);
         }
         // The three pieces side by side; index = shade table number.
         std::vector<uint8_t> pieces(BUTTON_PIECES_SIZE);
@@ -125,7 +126,7 @@ class Unpacker {
             piecePalette.push_back({255, 0, 255});  // outside the layout: stands out
         }
         png::writeIndexed(folder_ + "/buttons.png", PIECE_WIDTH * BUTTON_PIECE_COUNT, PIECE_HEIGHT,
-                          pieces, piecePalette);
+                          pieces, piecePalette, {}, options_.compression);
     }
 
     std::string glyphText(uint8_t g) const { return utf8(characters_[g]); }
@@ -185,11 +186,12 @@ class Unpacker {
         std::string id = pageId(k);
         std::vector<png::Rgb> palette = pngPalette(page);
         png::writeIndexed(folder_ + "/pages/" + id + ".png", SCREEN_WIDTH, SCREEN_HEIGHT,
-                          page.picture, palette);
+                          page.picture, palette, {}, options_.compression);
         manifest_ << "\n[[page]]\nid = \"" << id << "\"\npicture = \"pages/" << id << ".png\"\n";
         if (!options_.plain) {
             std::vector<uint8_t> shades(page.shadeTables.begin(), page.shadeTables.end());
-            png::writeIndexed(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette);
+            png::writeIndexed(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette, {},
+                              options_.compression);
             manifest_ << "shade_tables = \"pages/" << id << "-shades.png\"\n";
         }
         if (page.text && !options_.plain && !sayableAsText(*page.text)) {

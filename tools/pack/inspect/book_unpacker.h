@@ -11,6 +11,7 @@
 
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/png/png_image.h"
 
 namespace inspect {
 
@@ -22,6 +23,8 @@ struct UnpackOptions {
     // Only the keys every build knows: the pictures, words, links and
     // resources stay, the colours build makes itself are made afresh.
     bool plain = false;
+    // How hard the PNG encoder works: fast for a folder that is thrown away.
+    png::Compression compression = png::Compression::smallest;
 };
 
 // Writes into folder, which must exist and be empty. Returns what the rebuilt

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 
 #include "tools/pack/build/psf_font.h"
@@ -19,8 +21,10 @@ bool keepsOwnNumber(int g) {
 
 // Glyph bits -> the characters the reference font draws with them, lowest
 // first.
-std::map<pack::GlyphBits, std::vector<char32_t>> charactersByBits(const std::string& path) {
-    std::map<pack::GlyphBits, std::vector<char32_t>> out;
+using CharactersByBits = std::map<pack::GlyphBits, std::vector<char32_t>>;
+
+CharactersByBits readCharactersByBits(const std::string& path) {
+    CharactersByBits out;
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error)) {
         return out;
@@ -38,13 +42,28 @@ std::map<pack::GlyphBits, std::vector<char32_t>> charactersByBits(const std::str
     return out;
 }
 
+// The last reference font read, kept: a reader of many books in a row (a
+// fuzzer, the tests) reads one font once.
+std::shared_ptr<const CharactersByBits> charactersByBits(const std::string& path) {
+    static std::mutex mutex;
+    static std::string keptPath;
+    static std::shared_ptr<const CharactersByBits> kept;
+    std::lock_guard lock(mutex);
+    if (kept == nullptr || path != keptPath) {
+        kept = std::make_shared<const CharactersByBits>(readCharactersByBits(path));
+        keptPath = path;
+    }
+    return kept;
+}
+
 }  // namespace
 
 std::array<char32_t, GLYPH_COUNT> glyphCharacters(const std::array<uint8_t, FONT_SIZE>& font,
                                                   const std::string& referenceFont) {
     std::array<char32_t, GLYPH_COUNT> out{};
     std::set<char32_t> taken;
-    std::map<pack::GlyphBits, std::vector<char32_t>> known = charactersByBits(referenceFont);
+    const std::shared_ptr<const CharactersByBits> reference = charactersByBits(referenceFont);
+    const CharactersByBits& known = *reference;
     for (int g = 0; g < GLYPH_COUNT; ++g) {
         char32_t c = PRIVATE_USE + static_cast<char32_t>(g);
         if (keepsOwnNumber(g)) {
