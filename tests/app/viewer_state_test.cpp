@@ -13,6 +13,11 @@
 #include <vector>
 
 #include "app/viewer_state.h"
+#include "tests/support/sanitizers.h"
+
+#ifdef FOLIO_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -53,6 +58,19 @@ std::vector<DataSymbol> viewerDataSymbols() {
     return symbols;
 }
 
+// The bytes of an object of the size its symbol gives: clang's address
+// sanitizer counts the red zone after a global into its symbol's size.
+size_t objectBytes(const uint8_t* object, size_t symbolSize) {
+#ifdef FOLIO_TEST_ASAN
+    if (const void* zone = __asan_region_is_poisoned(const_cast<uint8_t*>(object), symbolSize)) {
+        return static_cast<size_t>(static_cast<const uint8_t*>(zone) - object);
+    }
+#else
+    (void)object;
+#endif
+    return symbolSize;
+}
+
 bool listed(const std::vector<DataSymbol>& symbols, const std::string& name) {
     for (const DataSymbol& s : symbols) {
         if (s.name == name) {
@@ -72,10 +90,12 @@ TEST(ClearViewerState, ZeroesEveryDataObjectOfTheViewer) {
     }
 
     std::vector<uint8_t*> objects;
+    std::vector<size_t> sizes;
     for (const DataSymbol& s : symbols) {
         auto* object = static_cast<uint8_t*>(dlsym(RTLD_DEFAULT, s.name.c_str()));
         ASSERT_NE(object, nullptr) << s.name << " is not linked into the test";
-        std::memset(object, 0xA5, s.size);
+        sizes.push_back(objectBytes(object, s.size));
+        std::memset(object, 0xA5, sizes.back());
         objects.push_back(object);
     }
 
@@ -83,11 +103,11 @@ TEST(ClearViewerState, ZeroesEveryDataObjectOfTheViewer) {
 
     for (size_t k = 0; k < symbols.size(); ++k) {
         size_t soiled = 0;
-        for (size_t i = 0; i < symbols[k].size; ++i) {
+        for (size_t i = 0; i < sizes[k]; ++i) {
             soiled += objects[k][i] != 0 ? 1 : 0;
         }
-        EXPECT_EQ(soiled, 0u) << symbols[k].name << " keeps " << soiled << " of its "
-                              << symbols[k].size << " bytes";
+        EXPECT_EQ(soiled, 0u) << symbols[k].name << " keeps " << soiled << " of its " << sizes[k]
+                              << " bytes";
     }
 }
 

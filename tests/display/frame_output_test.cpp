@@ -11,15 +11,8 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "support/adapter_trace.h"
+#include "support/sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FOLIO_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FOLIO_TEST_ASAN 1
-#endif
 #ifdef FOLIO_TEST_ASAN
 #include <sanitizer/asan_interface.h>
 #endif

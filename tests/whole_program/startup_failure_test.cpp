@@ -12,6 +12,7 @@
 #include "content/layout.h"
 #include "folio_process.h"
 #include "test_books.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/scratch_folder.h"
 #include "trace_order.h"
 
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, StartupFailure, ::testing::ValuesIn(PATHS),
 // no timer for the tick: a start-up failure with the reason, never a crash
 // or a run that hangs. (The sanitizers need more address space than any of
 // these limits allow.)
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(FOLIO_TEST_ASAN) && !defined(FOLIO_TEST_TSAN)
 TEST(StartupFailureOfResources, TooLittleOfTheSystemIsAStartUpFailureWithItsReason) {
     test_support::ScratchFolder workScratch("failure-resources");
     std::string work = workScratch.string();
