@@ -148,6 +148,15 @@ struct WaitingGlyph {
     }
 };
 
+// Glyph g at the text cursor, which moves on a cell whether or not the cell
+// is in the frame.
+void placeGlyphSolid(WaitingGlyph& waiting, uint8_t g, uint8_t colour) {
+    if (cellInFrame(textCursor)) {
+        waiting.add(cellOrigin(textCursor), g, colour);
+    }
+    textCursor.column = static_cast<int16_t>(textCursor.column + 1);
+}
+
 // A run of glyphs from the cursor on through one shade table, in one pass.
 void shadeGlyphs(const uint8_t* glyphs, int32_t count, int32_t table) {
     composeShadeTables();
@@ -185,10 +194,9 @@ void buildGlyphMasks() {
 }
 
 void drawGlyphSolid(uint8_t g, uint8_t colour) {
-    if (cellInFrame(textCursor)) {
-        paintSolid(cellOrigin(textCursor), g, colour);
-    }
-    textCursor.column = static_cast<int16_t>(textCursor.column + 1);
+    WaitingGlyph alone;
+    placeGlyphSolid(alone, g, colour);
+    alone.flush();
 }
 
 void drawGlyphShaded(uint8_t g, int32_t table) {
@@ -219,10 +227,7 @@ void drawPageText() {
             textCursor.column = 0;
             textCursor.row = static_cast<int16_t>(textCursor.row + 1);
         } else if (b != IGNORED) {
-            if (cellInFrame(textCursor)) {
-                waiting.add(cellOrigin(textCursor), b, colour);
-            }
-            textCursor.column = static_cast<int16_t>(textCursor.column + 1);
+            placeGlyphSolid(waiting, b, colour);
         }
     }
     waiting.flush();
