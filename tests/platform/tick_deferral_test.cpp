@@ -115,6 +115,8 @@ class TickDeferralTest : public platform_test::MachineTest {
     // machine's counters go on with the grid.
     void restDeferred() {
         std::this_thread::sleep_for(4 * TICK);  // two still ticks, and the wait
+        // A processor kept from its core by a busy machine gets there later.
+        waitFor([&] { return machine().ticksDeferred(); }, "the ticks to be deferred");
         const int runs = handlerRuns;
         const uint64_t ticks = machine().ticksDelivered();
         std::this_thread::sleep_for(DEFERRAL);
@@ -126,11 +128,11 @@ class TickDeferralTest : public platform_test::MachineTest {
     // The counters are looked at every millisecond; ten seconds without
     // the answer fails.
     template <typename Condition>
-    static void waitFor(Condition condition) {
+    static void waitFor(Condition condition, const char* what = "the mouse's answers") {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the mouse's answers stopped counting";
+                ADD_FAILURE() << "waited ten seconds for " << what;
                 return;
             }
             std::this_thread::sleep_for(1ms);
@@ -158,6 +160,21 @@ class TickDeferralTest : public platform_test::MachineTest {
         machine().setMouseButtons(0);
     }
 
+    // A tap now; the mouse's answer that reports it, the next one. (Read
+    // right before the tap, not reckoned from a sleep, which a busy machine
+    // may stretch past a tick.)
+    uint64_t tapSeenAt() {
+        const uint64_t next = machine().mouseStatusAnswers() + 1;
+        tap();
+        return next;
+    }
+
+    // The program has taken that many presses: the tick that reported the
+    // last one, and the pass of the main loop after it, have run.
+    static void waitForClicks(int count) {
+        waitFor([&] { return clickCount >= count; }, "the press to be taken");
+    }
+
     // The ticks run in full for the input: the catch-up's last 17, and the
     // tick that took it (runs counted up to that tick).
     void expectCaughtUpInFull(int runs, int inputTicks) {
@@ -171,7 +188,8 @@ TEST_F(TickDeferralTest, AMoveIsSeenOnTheNextTickOfTheGrid) {
     restDeferred();
     const uint64_t before = midTick();
     machine().moveMouse(300, 200);
-    waitForAnswer(before + 1);
+    // The handler of the tick that saw the move has run to its end.
+    waitFor([&] { return runsWhenSeen > runsBeforeInput_; }, "the move to be seen");
     EXPECT_EQ(moveSeenAt, before + 1);
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 200);
@@ -182,8 +200,7 @@ TEST_F(TickDeferralTest, ATapIsTakenOnTheNextTickOfTheGrid) {
     restDeferred();
     const uint64_t before = midTick();
     tap();
-    waitForAnswer(before + 1);
-    EXPECT_EQ(clickCount, 1);
+    waitForClicks(1);
     expectCaughtUpInFull(runsWhenSeen, 1);
     machine().enterKey(0x011B);
     machine().waitForExit();
@@ -220,19 +237,19 @@ TEST_F(TickDeferralTest, TheHoldOffCountsTicksAcrossDeferrals) {
     const uint64_t first = midTick() + 1;
     tap();
     waitForAnswer(first + 9);
-    tap();  // seen at first + 10
+    const uint64_t held = tapSeenAt();  // first + 10
+    ASSERT_LE(held, first + HOLD_OFF_TICKS) << "the tap came after the hold-off";
     waitForAnswer(first + 19);
-    tap();  // seen at first + 20
-    waitForAnswer(first + 20);
-    ASSERT_EQ(clickCount, 2);
+    const uint64_t second = tapSeenAt();  // first + 20
+    waitForClicks(2);
     restDeferred();  // begins with the hold-off of the last press at 16
     const uint64_t last = midTick() + 1;
     tap();
-    waitForAnswer(last);
+    waitForClicks(3);
     expectCaughtUpInFull(runsWhenSeen, 1);
     machine().enterKey(0x011B);
     machine().waitForExit();
-    EXPECT_EQ(clicks, (std::vector<uint64_t>{first, first + 20, last}));
+    EXPECT_EQ(clicks, (std::vector<uint64_t>{first, second, last}));
 }
 
 }  // namespace
