@@ -8,10 +8,12 @@ set(FOLIO_STANDARD_HEADERS
   <algorithm> <array> <atomic> <cstdint> <cstdio> <cstring> <filesystem> <functional> <map>
   <memory> <mutex> <optional> <set> <span> <sstream> <stdexcept> <string> <string_view> <vector>)
 
+set(FOLIO_PRECOMPILED_HEADERS_SOURCE ${CMAKE_CURRENT_LIST_DIR}/precompiled_headers.cpp)
+
 # A target that only holds the precompiled HEADERS, built in the flags of the
 # folder it is made in.
 function(folio_precompiled_headers target)
-  add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/cmake/precompiled_headers.cpp)
+  add_library(${target} OBJECT ${FOLIO_PRECOMPILED_HEADERS_SOURCE})
   target_precompile_headers(${target} PRIVATE ${ARGN})
 endfunction()
 
