@@ -80,7 +80,7 @@ async function mouse(type, x, y, buttons, pointerType = "mouse") {
 // Resolves once the viewer has polled the mouse n more times (one a tick).
 async function mousePolls(n) {
   const now = await page.evaluate("window.folioPage.mousePolls");
-  await page.waitFor(`window.folioPage.mousePolls >= ${now + n}`, 30000);
+  await page.waitFor(`window.folioPage.mousePolls >= ${now + n}`);
 }
 
 // The viewer takes presses again: the hold-off of the link that showed the
