@@ -142,17 +142,18 @@ TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
                 continue;
             }
             ++ended;
+            const int number = run.number;
+            const int delay = run.delay;
             run.child.reset();
             if (started < RUNS) {
-                start(i);
+                start(i);  // the slot's next run
             }
             if (result->signal == SIGTERM) {
                 ++byDefaultAction;
                 continue;
             }
             ASSERT_EQ(result->status, 128 + SIGTERM)
-                << "run " << run.number << ", signalled after " << run.delay
-                << " us: " << result->err
+                << "run " << number << ", signalled after " << delay << " us: " << result->err
                 << (result->signal != 0 ? sigabbrev_np(result->signal) : "");
             EXPECT_EQ(result->err, "");
         }
