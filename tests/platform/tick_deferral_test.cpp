@@ -140,11 +140,30 @@ class TickDeferralTest : public platform_test::MachineTest {
     }
 
     // Half a tick after a tick of the grid, the count of ticks passed: input
-    // given now is seen by the next answer.
+    // given now is seen by the next answer. A look that a busy machine made
+    // late (more than three quarters of a tick after the old count was last
+    // seen, so that the next tick may be near) is made again on a later tick.
     uint64_t midTick() {
-        const uint64_t answers = machine().mouseStatusAnswers();
-        waitFor([&] { return machine().mouseStatusAnswers() != answers; });
-        std::this_thread::sleep_for(TICK / 2);
+        using Clock = std::chrono::steady_clock;
+        for (int tries = 0; tries < 100; ++tries) {
+            Clock::time_point oldSeen = Clock::now();
+            const uint64_t answers = machine().mouseStatusAnswers();
+            uint64_t changed = answers;
+            waitFor([&] {
+                const Clock::time_point lookedAt = Clock::now();
+                changed = machine().mouseStatusAnswers();
+                if (changed == answers) {
+                    oldSeen = lookedAt;
+                }
+                return changed != answers;
+            });
+            std::this_thread::sleep_for(TICK / 2);
+            const uint64_t now = machine().mouseStatusAnswers();
+            if (now == changed && Clock::now() - oldSeen <= 3 * TICK / 4) {
+                return now;
+            }
+        }
+        ADD_FAILURE() << "no look at the answers came in the first half of a tick";
         return machine().mouseStatusAnswers();
     }
 
