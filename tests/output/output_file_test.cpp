@@ -238,7 +238,10 @@ TEST_F(OutputFile, AFailingCallLeavesWhatWasThere) {
     };
     output::setFaultHook(failCall);
     for (const Case& c : cases) {
-        for (const char* name : {"kept", "new"}) {
+        for (const std::string name : {"kept", "new"}) {
+            if (c.call == SystemCall::setPermissions && name == "new") {
+                continue;  // a new file takes the umask's: nothing to set
+            }
             SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(c.call) << ", error "
                                             << c.error << ", " << name);
             put(at("kept"), "what was there");
