@@ -46,7 +46,7 @@ TEST(IndexedEncoder, APictureMetAgainGivesTheFileAFreshEncodingGives) {
         {64, 48, 6, 256, 5}, {64, 48, 7, 256, 5}, {64, 48, 1, 256, 6}, {64, 48, 1, 256, 7},
     };
     for (png::Compression c : {png::Compression::smallest, png::Compression::fast}) {
-        png::IndexedEncoder encoder(c);
+        png::IndexedEncoder encoder(c, 4 * 64 * 48);  // four pages' pictures kept
         for (size_t k = 0; k < uses.size(); ++k) {
             SCOPED_TRACE(testing::Message()
                          << "compression " << static_cast<int>(c) << ", use " << k);

@@ -37,7 +37,8 @@ size_t paletteChunk(const std::vector<uint8_t>& file) {
 
 }  // namespace
 
-IndexedEncoder::IndexedEncoder(Compression compression) : compression_(compression) {}
+IndexedEncoder::IndexedEncoder(Compression compression, size_t keptBytes)
+    : compression_(compression), keptLimit_(keptBytes) {}
 
 const std::vector<uint8_t>& IndexedEncoder::made(uint32_t width, uint32_t height,
                                                  const std::vector<uint8_t>& indices,
@@ -51,12 +52,19 @@ const std::vector<uint8_t>& IndexedEncoder::made(uint32_t width, uint32_t height
     if (same == made_.end()) {
         std::vector<uint8_t> file =
             encodeIndexed(width, height, indices, palette, name, compression_);
-        // The least recently used one's memory takes the new picture.
-        if (made_.size() < KEPT) {
+        // Room made by the least recently used; the last to go lends its
+        // memory to the new one.
+        std::list<Made> gone;
+        while (!made_.empty() && keptBytes_ + indices.size() > keptLimit_) {
+            keptBytes_ -= made_.back().indices.size();
+            gone.splice(gone.begin(), made_, std::prev(made_.end()));
+        }
+        if (gone.empty()) {
             made_.emplace_front();
         } else {
-            made_.splice(made_.begin(), made_, std::prev(made_.end()));
+            made_.splice(made_.begin(), gone, gone.begin());
         }
+        keptBytes_ += indices.size();
         Made& m = made_.front();
         m.width = width;
         m.height = height;

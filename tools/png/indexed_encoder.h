@@ -1,6 +1,6 @@
 // Indexed pictures compressed once, however many palettes they are written
 // with. A PNG's compressed pixels depend on the indices alone; its palette is
-// a chunk of its own. The encoder keeps the files of the last few pictures it
+// a chunk of its own. The encoder keeps the files of the last pictures it
 // made, and a picture met again, under any palette of the same length, is
 // that file with the palette chunk written afresh: the very bytes a fresh
 // encoding gives, at the cost of a copy. A book whose pages share a picture
@@ -20,7 +20,13 @@ namespace png {
 
 class IndexedEncoder {
   public:
-    explicit IndexedEncoder(Compression compression = Compression::smallest);
+    // The indices of the pictures kept, at most, by default: a dozen pages'
+    // pictures, or their shade tables and pointer images by the thousand,
+    // which a fuzzer's inputs share from one to the next.
+    static constexpr size_t KEPT_BYTES = size_t{4} << 20;
+
+    explicit IndexedEncoder(Compression compression = Compression::smallest,
+                            size_t keptBytes = KEPT_BYTES);
 
     // As encodeIndexed.
     std::vector<uint8_t> encode(uint32_t width, uint32_t height,
@@ -45,12 +51,10 @@ class IndexedEncoder {
                                      const std::vector<uint8_t>& indices,
                                      const std::vector<Rgb>& palette, const std::string& name);
 
-    // The most pictures kept: a page's picture and its small ones (shade
-    // tables) between two pages that share it.
-    static constexpr size_t KEPT = 4;
-
     Compression compression_;
+    size_t keptLimit_;
     std::list<Made> made_;  // the most recently used first
+    size_t keptBytes_ = 0;
 };
 
 }  // namespace png
