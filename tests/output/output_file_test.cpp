@@ -296,4 +296,35 @@ TEST_F(OutputFile, WithoutUnnamedFilesTheTemporaryIsNamedAndRemoved) {
     output::setFaultHook(nullptr);
 }
 
+// The race a swapped link runs, at its worst moment: the output's name turned
+// into a link to an input after the file was written and before it takes the
+// name. The rename is refused, the input keeps its bytes, nothing is left.
+std::string racedName;
+std::string racedLink;
+
+TEST_F(OutputFile, ANameTurnedIntoALinkJustBeforeTheRenameIsRefused) {
+    put(at("input"), "the book");
+    put(at("out"), "an earlier output");
+    racedName = at("out");
+    racedLink = at("input");
+    output::setFaultHook([](SystemCall call) {
+        if (call == SystemCall::close) {
+            fs::remove(racedName);
+            fs::create_symlink(racedLink, racedName);
+        }
+        return 0;
+    });
+    std::string said;
+    try {
+        writeText(at("out"), "new bytes", {{at("input")}});
+    } catch (const output::Error& e) {
+        said = e.what();
+    }
+    output::setFaultHook(nullptr);
+    EXPECT_NE(said.find("a link that changed while it was followed"), std::string::npos) << said;
+    EXPECT_EQ(contents(at("input")), "the book");
+    EXPECT_TRUE(fs::is_symlink(at("out")));
+    EXPECT_EQ(entries(), 2u);  // the input and the link: no temporary left
+}
+
 }  // namespace
