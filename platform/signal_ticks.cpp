@@ -154,8 +154,7 @@ void sleepUntilTickOrKey(Machine::State& m, const sigset_t& during, uint64_t tic
 // is never slept through.
 void waitForTickOrKey(Machine::State& m) {
     Processor& p = m.processor;
-    const bool keyFromWork = runIdleWork(p) && keyWaitingOrOff(m);
-    if (!keyFromWork && takeAskedTick(p)) {
+    if (takeAskedTick(p) || (runIdleWork(p) && !keyWaitingOrOff(m) && takeAskedTick(p))) {
         raiseTick(p);
         return;
     }
