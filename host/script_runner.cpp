@@ -1,7 +1,8 @@
+#include "host/script.h"
+
 #include <cstdio>
 
 #include "host/input_recorder.h"
-#include "host/script.h"
 #include "platform/machine.h"
 #include "tools/screen/snapshot.h"
 
