@@ -14,7 +14,7 @@
 namespace pack {
 namespace {
 
-std::string quoted(const std::string& text) {
+std::string dotString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '\n') {
@@ -78,7 +78,7 @@ int graphCommand(Arguments args) {
         if (!text.empty()) {
             label += "\n" + text;
         }
-        std::printf("  p%d [label=%s%s];\n", k, quoted(label).c_str(),
+        std::printf("  p%d [label=%s%s];\n", k, dotString(label).c_str(),
                     reached[static_cast<size_t>(k)] ? "" : ", style=dashed");
     }
     for (int k = 0; k < pageCount; ++k) {
@@ -93,7 +93,7 @@ int graphCommand(Arguments args) {
                 label += " (target " + std::to_string(h.target) + ")";
                 style += ", color=red, fontcolor=red";
             }
-            std::printf("  p%d -> p%d [label=%s%s];\n", k, shows, quoted(label).c_str(),
+            std::printf("  p%d -> p%d [label=%s%s];\n", k, shows, dotString(label).c_str(),
                         style.c_str());
         }
     }
