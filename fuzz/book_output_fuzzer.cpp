@@ -27,6 +27,8 @@
 #include "tools/pack/inspect/book_reader.h"
 #include "tools/pack/inspect/book_unpacker.h"
 #include "tools/pack/inspect/viewer_pages.h"
+#include "tools/png/indexed_encoder.h"
+#include "tools/screen/snapshot.h"
 
 namespace {
 
@@ -40,7 +42,8 @@ void showPages(const std::string& path) {
         const int last = viewer.pageCount() - 1;
         for (int n = 0; n <= last; ++n) {
             if (n == 0 || n == last) {
-                viewer.show(n);
+                static screen::ScreenCapture capture;  // its megabyte mapped once
+                viewer.show(n, capture);
             } else {
                 viewer.showOnly(n);
             }
@@ -114,9 +117,13 @@ void unpackAndBuild(const inspect::BookFile& file, const std::string& path, bool
     std::vector<std::string> lost;
     try {
         // Pictures written fast: build reads each back and the book it makes
-        // is compared, whatever the PNG's size.
-        lost = inspect::unpackBook(file, folder.string(),
-                                   {path, pack::DEFAULT_FONT, plain, png::Compression::fast});
+        // is compared, whatever the PNG's size. The encoder is kept from one
+        // input to the next: every page stands on the same picture, which it
+        // then compresses once, each page's palette written afresh.
+        static png::IndexedEncoder pictures(png::Compression::fast);
+        lost = inspect::unpackBook(
+            file, folder.string(),
+            {path, pack::DEFAULT_FONT, plain, png::Compression::fast, &pictures});
     } catch (const std::runtime_error&) {
         return;  // a book unpack cannot take apart: it says so
     }

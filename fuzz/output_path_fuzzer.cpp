@@ -11,7 +11,10 @@
 // The first byte picks how the rest, the path, is written: as a whole file
 // (durable or not, with times or not) or opened in place as a trace is, and
 // whether under a file-size limit that the bytes pass, so that the write
-// fails and must leave everything as it was.
+// fails and must leave everything as it was. Its high four bits name a call
+// into the system that fails as the system fails it (a full disk, a file
+// system without unnamed files, a name taken meanwhile): whatever fails, an
+// output said not written keeps what it held.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -20,6 +23,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +35,7 @@
 
 #include "fuzz/scratch_folder.h"
 #include "tools/output/output_file.h"
+#include "tools/output/system_calls.h"
 
 namespace {
 
@@ -99,6 +105,70 @@ void makeFolder() {
     }
 }
 
+// Calls failed as the system fails them, once or every time.
+struct Fault {
+    output::SystemCall call;
+    int error;
+    bool once;
+};
+using output::SystemCall;
+constexpr bool EVERY = false;
+constexpr bool ONCE = true;
+
+// By the first byte's high four bits (1 to 15; 0 fails nothing), for a whole
+// file and for one opened in place.
+const std::vector<std::vector<Fault>> WHOLE_FILE_FAULTS = {
+    {},
+    {{SystemCall::openUnnamed, EOPNOTSUPP, EVERY}},
+    {{SystemCall::openUnnamed, EACCES, EVERY}},
+    {{SystemCall::openUnnamed, EOPNOTSUPP, EVERY}, {SystemCall::openNamed, EEXIST, ONCE}},
+    {{SystemCall::openUnnamed, EOPNOTSUPP, EVERY}, {SystemCall::openNamed, ENOSPC, EVERY}},
+    {{SystemCall::openUnnamed, EOPNOTSUPP, EVERY}, {SystemCall::write, ENOSPC, EVERY}},
+    {{SystemCall::setPermissions, EPERM, EVERY}},
+    {{SystemCall::write, EINTR, ONCE}},
+    {{SystemCall::write, ENOSPC, EVERY}},
+    {{SystemCall::sync, EIO, EVERY}},
+    {{SystemCall::setTimes, EPERM, EVERY}},
+    {{SystemCall::link, EEXIST, ONCE}},
+    {{SystemCall::link, ENOENT, EVERY}},
+    {{SystemCall::close, EIO, EVERY}},
+    {{SystemCall::rename, EACCES, EVERY}},
+    {{SystemCall::lock, EWOULDBLOCK, EVERY}},
+};
+const std::vector<std::vector<Fault>> IN_PLACE_FAULTS = {
+    {},
+    // A link or a pipe put in place between finding the name and opening it.
+    {{SystemCall::openInPlace, ELOOP, ONCE}},
+    {{SystemCall::openInPlace, ENXIO, ONCE}},
+    {{SystemCall::openInPlace, ELOOP, EVERY}},
+    {{SystemCall::openInPlace, EACCES, EVERY}},
+    {{SystemCall::statOpened, EIO, EVERY}},
+    {{SystemCall::truncate, EIO, EVERY}},
+};
+
+std::vector<Fault> faults;  // those still to come
+
+int injected(SystemCall call) {
+    for (auto f = faults.begin(); f != faults.end(); ++f) {
+        if (f->call == call) {
+            const int error = f->error;
+            if (f->once) {
+                faults.erase(f);
+            }
+            return error;
+        }
+    }
+    return 0;
+}
+
+void failCalls(uint8_t mode) {
+    const bool inPlace = (mode & 1) != 0;
+    const auto& table = inPlace ? IN_PLACE_FAULTS : WHOLE_FILE_FAULTS;
+    const size_t pick = mode >> 4;
+    faults = pick < table.size() ? table[pick] : std::vector<Fault>{};
+    output::setFaultHook(faults.empty() ? nullptr : injected);
+}
+
 // What a write left: the file the path names may be new (a write said done,
 // or a file opened in place, which stays as the write left it), and whether
 // the write was said done.
@@ -126,6 +196,7 @@ Written writeByMode(uint8_t mode, const std::string& path, const std::vector<std
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     Written written;
+    failCalls(mode);
     try {
         if (inPlace) {
             const int fd = output::openInPlace(path, inputs);
@@ -144,6 +215,7 @@ Written writeByMode(uint8_t mode, const std::string& path, const std::vector<std
         }
     } catch (const output::Error&) {
     }
+    output::setFaultHook(nullptr);
     if (limited) {
         setrlimit(RLIMIT_FSIZE, &unlimited);
         sigaction(SIGXFSZ, &engine, nullptr);
@@ -176,11 +248,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::vector<std::string> inputs = {root() + "/in/data", root() + "/in/picture.png"};
     const std::vector<uint8_t> content(bytes, bytes + size);
     std::string target;
+    std::string held;  // what the target held before, if it was a file
     Written written;
     try {
         target = output::checkTarget(path, inputs);
+        held = contents(target);
         written = writeByMode(mode, path, inputs, content);
     } catch (const output::Error&) {
+    }
+    if (!written.mayBeNew && !target.empty() && contents(target) != held) {
+        __builtin_trap();  // said not written, yet what the path names changed
     }
     for (const std::string& input : inputs) {
         if (contents(input) != INPUT_BYTES) {

@@ -10,8 +10,7 @@ int runHeadless(Session& session) {
         session.startViewer();
         if (session.script()) {
             session.machine().waitUntilIdle();
-            snapshotsWritten =
-                runScript(*session.script(), session.machine(), {}, session.recorder());
+            snapshotsWritten = runScript(*session.script(), session.machine(), session.recorder());
             if (!session.machine().hasEnded()) {
                 session.requestEnd("the end of the script");
             }

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,12 +73,12 @@ constexpr size_t MAX_SCRIPT_LINE_BYTES = 16u << 10;
 std::variant<Script, ScriptError> loadScript(const std::string& path,
                                              const std::string& baseDirectory);
 
-// Runs the commands against the machine, in order, from the calling host
-// thread; afterEachCommand (if any) is called after each, and recorder (if
-// any) records each input and snapshot. A snapshot that cannot be written is
-// said on standard error; the result is false when any was not written.
-bool runScript(const Script& script, platform::Machine& machine,
-               const std::function<void()>& afterEachCommand = {},
-               InputRecorder* recorder = nullptr);
+// Runs the commands against the machine, in order; recorder (if any) records
+// each input and snapshot. On the virtual clock the commands between two
+// waits run on the processor at its idle point (Machine::runAtIdlePoints),
+// the calling thread waiting meanwhile; otherwise, and after the program's
+// end, on the calling thread. A snapshot that cannot be written is said on
+// standard error; the result is false when any was not written.
+bool runScript(const Script& script, platform::Machine& machine, InputRecorder* recorder = nullptr);
 
 }  // namespace host

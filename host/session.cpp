@@ -79,7 +79,7 @@ bool Session::replay(const Place& place) {
     if (!machine_->waitUntilIdle()) {
         return true;  // the new book fails at start-up: that run says why
     }
-    runScript(place.input, *machine_, {}, &recorder_);
+    runScript(place.input, *machine_, &recorder_);
     if (pages::pageAt(pageOffsets_, machine_->lastFileSeek()) != place.page) {
         return false;
     }

@@ -101,11 +101,15 @@ bool deferTicks(Machine::State& m) {
     return true;
 }
 
+// The host's work for this idle point first (Machine::runAtIdlePoints): a
+// key it entered answers before the ticks it asked for, as one entered while
+// the processor waits.
 void waitForTickOrKey(Machine::State& m) {
     Processor& p = m.processor;
     bool idle = false;
     uint64_t ticksBefore = p.ticksDelivered.load(std::memory_order_relaxed);
-    while (!deliverDueTick(m) && !keyWaiting(m) && !switchedOff(m)) {
+    const bool keyFromWork = runIdleWork(p) && keyWaiting(m);
+    while (!keyFromWork && !deliverDueTick(m) && !keyWaiting(m) && !switchedOff(m)) {
         if (!idle) {
             {
                 std::lock_guard lock(p.mutex);

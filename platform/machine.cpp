@@ -3,8 +3,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/state.h"
 
@@ -105,6 +107,22 @@ bool Machine::waitUntilIdle() {
     return !p.ended;
 }
 
+namespace {
+
+// The processor goes idle only once no tick is asked for, so idle with none
+// left is idle after the last of those asked for. With the mutex held.
+bool ticksDoneOrEnded(const Processor& p) {
+    return p.ended || (p.idle && p.ticksAsked == 0);
+}
+
+// Virtual clock, the processor running, with the mutex held.
+void askTicks(Machine::State& m, int n) {
+    m.processor.ticksAsked += n;
+    m.ticks.ticksAsked(m);
+}
+
+}  // namespace
+
 void Machine::runTicks(int n) {
     Processor& p = state_->processor;
     std::unique_lock lock(p.mutex);
@@ -119,11 +137,33 @@ void Machine::runTicks(int n) {
     if (p.ended) {
         return;
     }
-    // The processor goes idle only once no tick is asked for, so idle with
-    // none left is idle after the last of these.
-    p.ticksAsked += n;
-    state_->ticks.ticksAsked(*state_);
-    p.idleOrEnd.wait(lock, [&] { return p.ended || (p.idle && p.ticksAsked == 0); });
+    askTicks(*state_, n);
+    p.idleOrEnd.wait(lock, [&] { return ticksDoneOrEnded(p); });
+}
+
+void Machine::runAtIdlePoints(const std::function<int()>& work) {
+    Processor& p = state_->processor;
+    std::unique_lock lock(p.mutex);
+    if (!p.started || p.clock == Clock::real) {
+        return;
+    }
+    p.idleOrEnd.wait(lock, [&] { return ticksDoneOrEnded(p); });
+    if (p.ended) {
+        return;
+    }
+    lock.unlock();
+    const int ticks = work();  // the processor waits meanwhile, as for any input
+    lock.lock();
+    if (ticks <= 0 || p.ended || p.clock == Clock::real) {
+        return;
+    }
+    p.idleWork = &work;
+    askTicks(*state_, ticks);
+    p.idleOrEnd.wait(lock, [&] { return p.ended || p.idleWork == nullptr; });
+    p.idleWork = nullptr;
+    if (std::exception_ptr failure = std::exchange(p.idleWorkFailure, nullptr)) {
+        std::rethrow_exception(failure);
+    }
 }
 
 void Machine::switchToRealClock() {

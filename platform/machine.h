@@ -136,6 +136,17 @@ class Machine {
     // program has ended). Real clock: sleeps n ticks' worth of host time.
     void runTicks(int n);
 
+    // Virtual clock: host work run at the processor's idle points, each call
+    // returning how many ticks pass before the next (0: the work is done).
+    // The first call comes once the processor is idle, on this thread; the
+    // others on the processor, in its keyboard-status wait with no tick asked
+    // for, so a run of input and ticks costs no hand-off between threads.
+    // work must not wait on the machine (runTicks, waitUntilIdle, ...).
+    // Returns once the work is done or the program has ended; at once,
+    // without calling work, on the real clock or before the start. What work
+    // throws on the processor is thrown here.
+    void runAtIdlePoints(const std::function<int()>& work);
+
     // A machine started on the virtual clock runs on the real one from now
     // on: the timer fires at the divisor's rate and retrace follows 60 Hz.
     // For a run that replays input at once and then goes on live. Once only;

@@ -78,6 +78,39 @@ int runProgram(Program program) {
     return status;
 }
 
+bool runIdleWork(Processor& processor) {
+    const std::function<int()>* work = nullptr;
+    bool clockVirtual = false;
+    {
+        std::lock_guard lock(processor.mutex);
+        if (processor.ticksAsked > 0 || processor.idleWork == nullptr) {
+            return false;
+        }
+        work = processor.idleWork;
+        clockVirtual = processor.clock == Clock::virtual_;
+    }
+    int ticks = 0;
+    std::exception_ptr failure;
+    if (clockVirtual) {  // a clock turned real ends the work: the host goes on with it
+        try {
+            ticks = (*work)();
+        } catch (...) {
+            failure = std::current_exception();  // never into the program: the host's
+        }
+    }
+    {
+        std::lock_guard lock(processor.mutex);
+        if (ticks > 0) {
+            processor.ticksAsked += ticks;
+            return true;
+        }
+        processor.idleWork = nullptr;
+        processor.idleWorkFailure = failure;
+    }
+    processor.idleOrEnd.notify_all();
+    return true;
+}
+
 void recordEnd(Processor& processor, int status) {
     {
         std::lock_guard lock(processor.mutex);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -57,6 +59,12 @@ struct Processor {
     // processor takes one each time it would wait in the keyboard-status
     // service, so a run of ticks costs the host one hand-off, not one a tick.
     int ticksAsked = 0;
+    // Virtual clock: the host's work for the processor's idle points
+    // (Machine::runAtIdlePoints), run on the processor where it would wait
+    // with no tick asked for; null when there is none. What it threw, for
+    // the host to throw again.
+    const std::function<int()>* idleWork = nullptr;
+    std::exception_ptr idleWorkFailure;
     // Ticks that reached the handler: written by the tick interrupt, read by
     // the host.
     std::atomic<uint64_t> ticksDelivered{0};
@@ -108,6 +116,12 @@ inline void markIdle(Processor& processor, bool idle) {
         ++processor.idleEntries;
     }
 }
+
+// In the keyboard-status wait, before any tick is taken: with no tick asked
+// for, runs the host's work for the idle point there (without the mutex),
+// which asks for the next ticks or, at its end, wakes the host. True when
+// there was work (it may have entered a key).
+bool runIdleWork(Processor& processor);
 
 // Records the end and wakes the host's waits.
 void recordEnd(Processor& processor, int status);

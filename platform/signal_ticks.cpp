@@ -1,9 +1,8 @@
 // The signal tick back end: the program on a thread of its own, the tick a
 // POSIX signal to it (a timer on the real clock; on the virtual one, for
-// each tick runTicks asked for, the processor's own, or runTicks's when it
-// finds the processor idle), the idle wait a sigsuspend that either signal
-// ends. At the fixed point the real clock's timer stops until input comes
-// (tick_deferral.h).
+// each tick asked for, the processor's own, or runTicks's when it finds the
+// processor idle), the idle wait a sigsuspend that either signal ends. At the fixed point the real
+// clock's timer stops until input comes (tick_deferral.h).
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -147,13 +146,15 @@ void sleepUntilTickOrKey(Machine::State& m, const sigset_t& during, uint64_t tic
              !keyWaitingOrOff(m) && !tickAsked(p));
 }
 
-// A tick already asked for is taken without sleeping: no thread is woken for
-// it. Otherwise the signals are blocked from the test to the wait, and
-// sigsuspend unblocks them atomically, so a tick or key in between is never
-// slept through.
+// A tick already asked for (by runTicks, or by the host's work for this idle
+// point, run here first) is taken without sleeping: no thread is woken for
+// it. A key that work entered answers first, as one entered while the
+// processor sleeps. Otherwise the signals are blocked from the test to the
+// wait, and sigsuspend unblocks them atomically, so a tick or key in between
+// is never slept through.
 void waitForTickOrKey(Machine::State& m) {
     Processor& p = m.processor;
-    if (takeAskedTick(p)) {
+    if (takeAskedTick(p) || (runIdleWork(p) && !keyWaitingOrOff(m) && takeAskedTick(p))) {
         raiseTick(p);
         return;
     }

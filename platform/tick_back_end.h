@@ -27,7 +27,7 @@ struct TickBackEnd {
     void (*waitForRetrace)(Machine::State& m, int64_t untilNs);
     // The program has put a new divisor in force. Also from the tick interrupt.
     void (*timerReprogrammed)(Machine::State& m, uint16_t divisor);
-    // Virtual clock: runTicks has added to the processor's ticksAsked; an
+    // Virtual clock: the host has added to the processor's ticksAsked; an
     // idle processor wakes to take them (and is no longer idle once it has
     // been handed one). Called with the processor's mutex held.
     void (*ticksAsked)(Machine::State& m);

@@ -1,11 +1,14 @@
 // The floors of page-turns' figures, each done plainly N times. A page turn:
 // what the turn cannot do without, over the book's page 1: one pread of the
 // page's block from the book's file, then two plain copies of 307,200 bytes
-// (the picture into the composition, the composition out). An idle tick: one
-// signal the thread sends itself, its handler run, as the tick is delivered
-// in signal context. Prints "turn NS" and "signal NS", nanoseconds of CPU
-// time each (as page-turns takes the viewer's: on a busy machine the wall
-// clock also counts other programs' turns on the core).
+// (the picture into the composition, the composition out). An idle tick on
+// the virtual clock: what it cannot do without while the tick stays in
+// signal context, the processor's own raise of it: one signal the thread
+// sends itself with it unblocked (tgkill, the two ids known: one system
+// call), delivered on the way out of that call, a handler that only counts,
+// and its return (rt_sigreturn). Prints "turn NS" and "signal NS",
+// nanoseconds of CPU time each (as page-turns takes the viewer's: on a busy
+// machine the wall clock also counts other programs' turns on the core).
 //
 //     folio_page_turn_floor BOOK_FOLDER N
 #include <fcntl.h>

@@ -481,7 +481,7 @@ void Window::startRun() {
         scriptThread_ = startHostThread("script", [this] {
             platform::Machine& machine = session_.machine();
             machine.waitUntilIdle();
-            runScript(*session_.script(), machine, {}, session_.recorder());
+            runScript(*session_.script(), machine, session_.recorder());
             if (!machine.hasEnded()) {
                 session_.requestEnd("the end of the script");
             }

@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include "tests/support/scratch_folder.h"
+#include "tools/output/system_calls.h"
 
 namespace {
 
@@ -187,6 +189,142 @@ TEST_F(OutputFile, NamesOfEveryLengthAreWritten) {
         fs::remove(at(name));
     }
     EXPECT_EQ(entries(), 0u);  // no temporary left
+}
+
+// Every call that writing an output makes fails as the system fails it: the
+// write says so, naming the output, and what was there keeps its bytes, with
+// nothing left beside it. A call interrupted once, or a name taken once, is
+// made again.
+using output::SystemCall;
+SystemCall failing;
+int failingError = 0;
+int timesLeft = 0;  // negative: every time
+
+int failCall(SystemCall call) {
+    if (call != failing || timesLeft == 0) {
+        return 0;
+    }
+    if (timesLeft > 0) {
+        --timesLeft;
+    }
+    return failingError;
+}
+
+TEST_F(OutputFile, AFailingCallLeavesWhatWasThere) {
+    static const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    const struct Case {
+        SystemCall call;
+        int error;
+        int times;
+        bool inPlace;
+        const char* said;  // empty: written all the same
+    } cases[] = {
+        {SystemCall::openUnnamed, EACCES, -1, false, "cannot create a file beside"},
+        {SystemCall::lock, EWOULDBLOCK, -1, false, "cannot create a file beside"},
+        {SystemCall::setPermissions, EPERM, -1, false, "cannot set the permissions of"},
+        {SystemCall::write, ENOSPC, -1, false, "cannot write"},
+        {SystemCall::write, EINTR, 1, false, ""},
+        {SystemCall::sync, EIO, -1, false, "cannot write"},
+        {SystemCall::setTimes, EPERM, -1, false, "cannot set the time of"},
+        {SystemCall::link, ENOENT, -1, false, "cannot write"},
+        {SystemCall::link, EEXIST, 1, false, ""},
+        {SystemCall::close, EIO, -1, false, "cannot write"},
+        {SystemCall::rename, EACCES, -1, false, "cannot replace"},
+        {SystemCall::openInPlace, EACCES, -1, true, "cannot write"},
+        {SystemCall::openInPlace, ELOOP, -1, true, "it kept changing"},
+        {SystemCall::openInPlace, ENXIO, 1, true, ""},
+        {SystemCall::statOpened, EIO, -1, true, "cannot write"},
+        {SystemCall::truncate, EIO, -1, true, "cannot write"},
+    };
+    output::setFaultHook(failCall);
+    for (const Case& c : cases) {
+        for (const std::string name : {"kept", "new"}) {
+            if (c.call == SystemCall::setPermissions && name == "new") {
+                continue;  // a new file takes the umask's: nothing to set
+            }
+            SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(c.call) << ", error "
+                                            << c.error << ", " << name);
+            put(at("kept"), "what was there");
+            failing = c.call;
+            failingError = c.error;
+            timesLeft = c.times;
+            std::string said;
+            try {
+                output::Options options;
+                options.times = times;
+                if (c.inPlace) {
+                    close(output::openInPlace(at(name), {}));
+                } else {
+                    writeText(at(name), "new bytes", options);
+                }
+            } catch (const output::Error& e) {
+                said = e.what();
+            }
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            if (*c.said == '\0') {
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(contents(at(name)), c.inPlace ? "" : "new bytes");
+            } else {
+                EXPECT_NE(said.find(at(name)), std::string::npos) << said;
+                EXPECT_EQ(contents(at("kept")), "what was there");
+                EXPECT_FALSE(fs::exists(at("new")));
+            }
+            fs::remove(at("new"));
+            EXPECT_EQ(entries(), 1u);  // no temporary left
+        }
+    }
+    output::setFaultHook(nullptr);
+}
+
+// A file system without unnamed files: the file has a name from the start,
+// which goes again when the write fails.
+TEST_F(OutputFile, WithoutUnnamedFilesTheTemporaryIsNamedAndRemoved) {
+    output::setFaultHook([](SystemCall call) {
+        if (call == SystemCall::openUnnamed) {
+            return EOPNOTSUPP;
+        }
+        return call == failing ? failingError : 0;
+    });
+    failing = SystemCall::openUnnamed;
+    writeText(at("out"), "whole");
+    EXPECT_EQ(contents(at("out")), "whole");
+    failing = SystemCall::write;
+    failingError = ENOSPC;
+    EXPECT_THROW(writeText(at("out"), "lost"), output::Error);
+    EXPECT_EQ(contents(at("out")), "whole");
+    EXPECT_EQ(entries(), 1u);
+    output::setFaultHook(nullptr);
+}
+
+// The race a swapped link runs, at its worst moment: the output's name turned
+// into a link to an input after the file was written and before it takes the
+// name. The rename is refused, the input keeps its bytes, nothing is left.
+std::string racedName;
+std::string racedLink;
+
+TEST_F(OutputFile, ANameTurnedIntoALinkJustBeforeTheRenameIsRefused) {
+    put(at("input"), "the book");
+    put(at("out"), "an earlier output");
+    racedName = at("out");
+    racedLink = at("input");
+    output::setFaultHook([](SystemCall call) {
+        if (call == SystemCall::close) {
+            fs::remove(racedName);
+            fs::create_symlink(racedLink, racedName);
+        }
+        return 0;
+    });
+    std::string said;
+    try {
+        writeText(at("out"), "new bytes", {{at("input")}});
+    } catch (const output::Error& e) {
+        said = e.what();
+    }
+    output::setFaultHook(nullptr);
+    EXPECT_NE(said.find("a link that changed while it was followed"), std::string::npos) << said;
+    EXPECT_EQ(contents(at("input")), "the book");
+    EXPECT_TRUE(fs::is_symlink(at("out")));
+    EXPECT_EQ(entries(), 2u);  // the input and the link: no temporary left
 }
 
 }  // namespace

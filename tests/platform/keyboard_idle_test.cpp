@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "platform/pc.h"
@@ -96,6 +99,75 @@ TEST_F(KeyboardIdleTest, TicksAskedFromTwoThreadsAtOnceComeOneAnAnswer) {
     EXPECT_EQ(mostTicksInOneAnswer.load(), 1);
     EXPECT_TRUE(machine().enterKey(0x011B));
     EXPECT_EQ(machine().waitForExit(), 0);
+}
+
+// Work at the idle points: each call asks for the next of these ticks (0 at
+// the end) and notes what the program had done by then, and where it ran.
+struct IdlePointLog {
+    std::vector<int> ticksToAsk;
+    size_t calls = 0;
+    std::vector<std::pair<int, int>> passesAndTicksSeen;
+    int callsOffTheHostThread = 0;
+    std::thread::id host = std::this_thread::get_id();
+
+    int operator()() {
+        passesAndTicksSeen.emplace_back(passes.load(), ticks.load());
+        callsOffTheHostThread += std::this_thread::get_id() != host ? 1 : 0;
+        return calls < ticksToAsk.size() ? ticksToAsk[calls++] : 0;
+    }
+};
+
+// Each call comes once the ticks the one before asked for have run, every
+// status answer after exactly one tick; all but the first on the processor.
+TEST_F(KeyboardIdleTest, WorkAtIdlePointsFollowsItsTicksOneAnAnswer) {
+    machine().start(loopCountingTicksPerAnswer);
+    IdlePointLog log;
+    log.ticksToAsk = {1, 3, 2};
+    machine().runAtIdlePoints([&log] { return log(); });
+    const std::vector<std::pair<int, int>> expected{{0, 0}, {1, 1}, {4, 4}, {6, 6}};
+    EXPECT_EQ(log.passesAndTicksSeen, expected);
+    EXPECT_EQ(log.callsOffTheHostThread, 3);
+    EXPECT_EQ(mostTicksInOneAnswer.load(), 1);
+    EXPECT_EQ(machine().ticksDelivered(), 6u);
+    machine().runTicks(2);  // the host's ticks after it, as before
+    EXPECT_EQ(passes.load(), 8);
+    EXPECT_TRUE(machine().enterKey(0x011B));
+    EXPECT_EQ(machine().waitForExit(), 0);
+}
+
+// A key entered at an idle point answers there, before the ticks asked for
+// with it; the program's end ends the work.
+TEST_F(KeyboardIdleTest, KeyEnteredAtAnIdlePointAnswersBeforeItsTicks) {
+    machine().start(pollingProgram);
+    int calls = 0;
+    machine().runAtIdlePoints([&] {
+        if (++calls == 2) {
+            machine().enterKey(0x011B);
+            return 5;
+        }
+        return calls == 1 ? 2 : 1;
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(machine().waitForExit(), 0x2A);
+    EXPECT_EQ(passes.load(), 2);
+    EXPECT_EQ(machine().ticksDelivered(), 2u);
+}
+
+TEST_F(KeyboardIdleTest, WhatWorkAtAnIdlePointThrowsReachesTheHost) {
+    machine().start(pollingProgram);
+    int calls = 0;
+    EXPECT_THROW(machine().runAtIdlePoints([&]() -> int {
+        if (++calls == 2) {
+            throw std::runtime_error("the host's");
+        }
+        return 1;
+    }),
+                 std::runtime_error);
+    EXPECT_FALSE(machine().hasEnded()) << "the program never sees it";
+    machine().runTicks(1);
+    EXPECT_EQ(passes.load(), 2);
+    EXPECT_TRUE(machine().enterKey(0x011B));
+    EXPECT_EQ(machine().waitForExit(), 0x2A);
 }
 
 TEST_F(KeyboardIdleTest, KeyEnteredBeforeTheStartAnswersAtOnce) {

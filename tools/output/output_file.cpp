@@ -11,6 +11,7 @@
 #include <random>
 
 #include "tools/output/output_place.h"
+#include "tools/output/system_calls.h"
 
 namespace output {
 namespace {
@@ -102,7 +103,9 @@ class Temporary {
   public:
     explicit Temporary(const Place& place) : place_(place) {
         // Unnamed until complete, so that a killed run leaves nothing behind.
-        fd_ = Descriptor(openat(place.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        fd_ = Descriptor(systemCall(SystemCall::openUnnamed, [&] {
+            return openat(place.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        }));
         if (fd_.get() >= 0) {
             hold();
             return;
@@ -112,8 +115,10 @@ class Temporary {
         // A file system without unnamed files: a name from the start.
         for (int attempt = 0; attempt < 100 && fd_.get() < 0; ++attempt) {
             name_ = temporaryName();
-            fd_ = Descriptor(openat(place.folder(), name_.c_str(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            fd_ = Descriptor(systemCall(SystemCall::openNamed, [&] {
+                return openat(place.folder(), name_.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            }));
             if (fd_.get() < 0 && errno != EEXIST)
                 break;
         }
@@ -139,8 +144,10 @@ class Temporary {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = temporaryName();
-            if (linkat(AT_FDCWD, self.c_str(), place_.folder(), candidate.c_str(),
-                       AT_SYMLINK_FOLLOW) == 0) {
+            if (systemCall(SystemCall::link, [&] {
+                    return linkat(AT_FDCWD, self.c_str(), place_.folder(), candidate.c_str(),
+                                  AT_SYMLINK_FOLLOW);
+                }) == 0) {
                 name_ = candidate;
                 return;
             }
@@ -151,12 +158,21 @@ class Temporary {
     }
 
     void closeFile() {
-        if (close(fd_.release()) != 0)
+        // Closed whatever the outcome: a failed close frees the descriptor too.
+        int closed = close(fd_.release());
+        if (const int error = injectedFault(SystemCall::close)) {
+            closed = -1;
+            errno = error;
+        }
+        if (closed != 0)
             throw Error(systemError("cannot write", place_.path()));
     }
 
     void renameOver() {
-        if (renameat(place_.folder(), name_.c_str(), place_.folder(), place_.name().c_str()) != 0)
+        if (systemCall(SystemCall::rename, [&] {
+                return renameat(place_.folder(), name_.c_str(), place_.folder(),
+                                place_.name().c_str());
+            }) != 0)
             throw Error(systemError("cannot replace", place_.path()));
         name_.clear();
     }
@@ -167,7 +183,9 @@ class Temporary {
     // is closed before the rename.
     void hold() {
         lock_ = Descriptor(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
-        if (lock_.get() < 0 || flock(lock_.get(), LOCK_EX | LOCK_NB) != 0)
+        if (lock_.get() < 0 || systemCall(SystemCall::lock, [&] {
+                                   return flock(lock_.get(), LOCK_EX | LOCK_NB);
+                               }) != 0)
             throw Error(systemError("cannot create a file beside", place_.path()));
     }
 
@@ -180,7 +198,9 @@ class Temporary {
 void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
     size_t written = 0;
     while (written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        ssize_t n = systemCall(SystemCall::write, [&] {
+            return write(fd, bytes.data() + written, bytes.size() - written);
+        });
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -213,12 +233,15 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     removeStaleTemporaries(place.folder());
 
     Temporary file(place);
-    if (place.found() && fchmod(file.fd(), place.found()->st_mode & 07777) != 0)
+    if (place.found() && systemCall(SystemCall::setPermissions, [&] {
+                             return fchmod(file.fd(), place.found()->st_mode & 07777);
+                         }) != 0)
         throw Error(systemError("cannot set the permissions of", path));
     writeAll(file.fd(), bytes, path);
-    if (options.durable && fsync(file.fd()) != 0)
+    if (options.durable && systemCall(SystemCall::sync, [&] { return fsync(file.fd()); }) != 0)
         throw Error(systemError("cannot write", path));
-    if (options.times != nullptr && futimens(file.fd(), options.times) != 0)
+    if (options.times != nullptr &&
+        systemCall(SystemCall::setTimes, [&] { return futimens(file.fd(), options.times); }) != 0)
         throw Error(systemError("cannot set the time of", path));
     file.name();
     file.closeFile();
@@ -236,21 +259,34 @@ int openInPlace(const std::string& path, const std::vector<std::string>& inputs)
         const Place place = Place::find(path);
         refuseUnfit(place, place.found(), known);
         // Not following a link, not waiting for a pipe's reader, not
-        // emptying anything yet: what was opened is checked first.
-        Descriptor fd(openat(place.folder(), place.name().c_str(),
-                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY,
-                             0666));
+        // emptying anything yet: what was opened is checked first. A name
+        // that held nothing is made here and nowhere else, so that a failure
+        // after can take back the file it made.
+        const bool make = !place.found();
+        Descriptor fd(systemCall(SystemCall::openInPlace, [&] {
+            return openat(place.folder(), place.name().c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                              (make ? O_EXCL : 0),
+                          0666);
+        }));
         if (fd.get() < 0) {
-            if (errno == ELOOP || errno == ENXIO)
-                continue;  // became a link or a pipe since it was found
+            if (errno == ELOOP || errno == ENXIO || (make && errno == EEXIST))
+                continue;  // became a link, a pipe or a file since it was found
             throw Error(systemError("cannot write", path));
         }
+        auto fail = [&] {
+            const std::string message = systemError("cannot write", path);
+            if (make)
+                unlinkat(place.folder(), place.name().c_str(), 0);
+            throw Error(message);
+        };
         struct stat opened {};
-        if (fstat(fd.get(), &opened) != 0)
-            throw Error(systemError("cannot write", path));
+        if (systemCall(SystemCall::statOpened, [&] { return fstat(fd.get(), &opened); }) != 0)
+            fail();
         refuseUnfit(place, opened, known);
-        if (ftruncate(fd.get(), 0) != 0 || fcntl(fd.get(), F_SETFL, 0) != 0)
-            throw Error(systemError("cannot write", path));
+        if (systemCall(SystemCall::truncate, [&] { return ftruncate(fd.get(), 0); }) != 0 ||
+            fcntl(fd.get(), F_SETFL, 0) != 0)
+            fail();
         return fd.release();
     }
     throw Error("cannot write " + path + ": it kept changing while it was opened; nothing " +

@@ -43,8 +43,9 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes,
 
 // A file written as the run goes (a trace): opened in place for writing and
 // emptied, once what was opened is known to be a regular file and none of the
-// inputs, also through a hard link. A new one gets 0666 less the umask. The
-// descriptor is the caller's to close. Throws Error.
+// inputs, also through a hard link. A new one gets 0666 less the umask, and
+// goes again when opening it fails after all. The descriptor is the caller's
+// to close. Throws Error.
 int openInPlace(const std::string& path, const std::vector<std::string>& inputs);
 
 }  // namespace output

@@ -301,6 +301,8 @@ std::vector<uint8_t> encode(const std::string& name, uint32_t width, uint32_t he
     return std::move(encoded.bytes);
 }
 
+}  // namespace
+
 void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
                   const std::vector<std::string>& inputs, Compression compression) {
     try {
@@ -312,8 +314,6 @@ void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
         throw Error(error.what());
     }
 }
-
-}  // namespace
 
 std::vector<uint8_t> encodeRgb(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb,
                                const std::string& name, Compression compression) {

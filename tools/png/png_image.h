@@ -63,8 +63,13 @@ std::vector<uint8_t> encodeIndexed(uint32_t width, uint32_t height,
                                    const std::vector<Rgb>& palette, const std::string& name,
                                    Compression compression = Compression::smallest);
 
-// The same, written as an output (tools/output): atomically, only over a
-// regular file that is none of the inputs.
+// The bytes of a PNG file (one of the above) written as an output
+// (tools/output): atomically, only over a regular file that is none of the
+// inputs; synced to disk unless written fast.
+void writeEncoded(const std::string& path, const std::vector<uint8_t>& bytes,
+                  const std::vector<std::string>& inputs, Compression compression);
+
+// Encoded and written as an output.
 void writeRgb(const std::string& path, uint32_t width, uint32_t height,
               const std::vector<uint8_t>& rgb, const std::vector<std::string>& inputs = {},
               Compression compression = Compression::smallest);

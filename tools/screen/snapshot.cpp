@@ -10,19 +10,35 @@
 
 namespace screen {
 
-std::vector<uint8_t> captureScreen(const platform::Machine& machine) {
-    std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
+namespace {
+
+void capture(const platform::Machine& machine, std::vector<uint8_t>& rgb,
+             std::vector<uint8_t>& displayMemory) {
+    rgb.resize(SCREEN_RGB_BYTES);
     uint16_t mode = machine.modeNumber();
     if (mode != PICTURE_MODE) {
         convertScreen(mode, nullptr, nullptr, rgb.data());
-        return rgb;
+        return;
     }
-    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    displayMemory.resize(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
     uint8_t dac[platform::DAC_ENTRIES * 3];
-    machine.copyDisplayMemory(memory.data(), 0, static_cast<uint32_t>(memory.size()));
+    machine.copyDisplayMemory(displayMemory.data(), 0, static_cast<uint32_t>(displayMemory.size()));
     machine.copyDac(dac);
-    convertScreen(mode, memory.data(), dac, rgb.data());
+    convertScreen(mode, displayMemory.data(), dac, rgb.data());
+}
+
+}  // namespace
+
+std::vector<uint8_t> captureScreen(const platform::Machine& machine) {
+    std::vector<uint8_t> rgb;
+    std::vector<uint8_t> displayMemory;
+    capture(machine, rgb, displayMemory);
     return rgb;
+}
+
+const std::vector<uint8_t>& ScreenCapture::take(const platform::Machine& machine) {
+    capture(machine, rgb_, displayMemory_);
+    return rgb_;
 }
 
 std::string writeSnapshot(const platform::Machine& machine, const std::string& path,

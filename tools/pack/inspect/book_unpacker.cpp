@@ -61,7 +61,12 @@ std::string escaped(const std::string& text, bool multiLine) {
 class Unpacker {
   public:
     Unpacker(const BookFile& file, const std::string& folder, const UnpackOptions& options)
-        : file_(file), book_(file.book), folder_(folder), options_(options) {}
+        : file_(file),
+          book_(file.book),
+          folder_(folder),
+          options_(options),
+          ownEncoder_(options.compression),
+          encoder_(options.encoder != nullptr ? *options.encoder : ownEncoder_) {}
 
     std::vector<std::string> run() {
         // The errors check finds (bar the time stamp, which build sets) are
@@ -105,9 +110,8 @@ class Unpacker {
             std::vector<uint8_t> indices(book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET,
                                          book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET +
                                              CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT);
-            png::writeIndexed(folder_ + (half == 0 ? "/cursor.png" : "/hand.png"),
-                              CURSOR_IMAGE_WIDTH, CURSOR_IMAGE_HEIGHT, indices, palette, {},
-                              options_.compression);
+            encoder_.write(folder_ + (half == 0 ? "/cursor.png" : "/hand.png"), CURSOR_IMAGE_WIDTH,
+                           CURSOR_IMAGE_HEIGHT, indices, palette);
         }
         // The three pieces side by side; index = shade table number.
         std::vector<uint8_t> pieces(BUTTON_PIECES_SIZE);
@@ -125,8 +129,8 @@ class Unpacker {
         for (int v = 4; v < 256; ++v) {
             piecePalette.push_back({255, 0, 255});  // outside the layout: stands out
         }
-        png::writeIndexed(folder_ + "/buttons.png", PIECE_WIDTH * BUTTON_PIECE_COUNT, PIECE_HEIGHT,
-                          pieces, piecePalette, {}, options_.compression);
+        encoder_.write(folder_ + "/buttons.png", PIECE_WIDTH * BUTTON_PIECE_COUNT, PIECE_HEIGHT,
+                       pieces, piecePalette);
     }
 
     std::string glyphText(uint8_t g) const { return utf8(characters_[g]); }
@@ -185,13 +189,12 @@ class Unpacker {
         const book::Page& page = book_.pages[static_cast<size_t>(k)];
         std::string id = pageId(k);
         std::vector<png::Rgb> palette = pngPalette(page);
-        png::writeIndexed(folder_ + "/pages/" + id + ".png", SCREEN_WIDTH, SCREEN_HEIGHT,
-                          page.picture, palette, {}, options_.compression);
+        encoder_.write(folder_ + "/pages/" + id + ".png", SCREEN_WIDTH, SCREEN_HEIGHT, page.picture,
+                       palette);
         manifest_ << "\n[[page]]\nid = \"" << id << "\"\npicture = \"pages/" << id << ".png\"\n";
         if (!options_.plain) {
             std::vector<uint8_t> shades(page.shadeTables.begin(), page.shadeTables.end());
-            png::writeIndexed(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette, {},
-                              options_.compression);
+            encoder_.write(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette);
             manifest_ << "shade_tables = \"pages/" << id << "-shades.png\"\n";
         }
         if (page.text && !options_.plain && !sayableAsText(*page.text)) {
@@ -240,6 +243,8 @@ class Unpacker {
     const book::Book& book_;
     std::string folder_;
     UnpackOptions options_;
+    png::IndexedEncoder ownEncoder_;
+    png::IndexedEncoder& encoder_;
     std::array<char32_t, GLYPH_COUNT> characters_{};
     std::ostringstream manifest_;
     std::vector<std::string> notes_;

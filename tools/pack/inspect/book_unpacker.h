@@ -11,6 +11,7 @@
 
 #include "tools/pack/build/manifest.h"
 #include "tools/pack/inspect/book_reader.h"
+#include "tools/png/indexed_encoder.h"
 #include "tools/png/png_image.h"
 
 namespace inspect {
@@ -25,6 +26,10 @@ struct UnpackOptions {
     bool plain = false;
     // How hard the PNG encoder works: fast for a folder that is thrown away.
     png::Compression compression = png::Compression::smallest;
+    // The encoder of the pictures, for a caller that unpacks many books of
+    // the same pictures and keeps it from one to the next; it then sets the
+    // compression. Unset: one for this book alone.
+    png::IndexedEncoder* encoder = nullptr;
 };
 
 // Writes into folder, which must exist and be empty. Returns what the rebuilt

@@ -16,6 +16,7 @@
 #include "tools/pack/inspect/viewer_pages.h"
 #include "tools/pack/messages.h"
 #include "tools/png/png_image.h"
+#include "tools/screen/snapshot.h"
 
 namespace pack {
 namespace {
@@ -91,6 +92,7 @@ int sheetCommand(Arguments args) {
             return 1;
         }
         inspect::ViewerPages viewer(path);
+        screen::ScreenCapture capture;
         int pageCount = static_cast<int>(file.book.pages.size());
         int columns = std::min(COLUMNS, pageCount);
         int rows = (pageCount + columns - 1) / columns;
@@ -102,7 +104,7 @@ int sheetCommand(Arguments args) {
             int top = GAP + (k / columns) * cellHeight;
             canvas.number(left, top, k, NUMBER_SCALE, NUMBER_COLOUR);
             int pictureTop = top + HEADER;
-            canvas.reduced(left, pictureTop, viewer.show(k).rgb, SCREEN_WIDTH, SCREEN_HEIGHT,
+            canvas.reduced(left, pictureTop, viewer.show(k, capture), SCREEN_WIDTH, SCREEN_HEIGHT,
                            FACTOR);
             drawHotspots(canvas, left, pictureTop, file.book.pages[static_cast<size_t>(k)],
                          pageCount);

@@ -83,4 +83,9 @@ RgbFrame ViewerPages::show(int n) {
     return RgbFrame{screen::captureScreen(*machine_)};
 }
 
+const std::vector<uint8_t>& ViewerPages::show(int n, screen::ScreenCapture& capture) {
+    showOnly(n);
+    return capture.take(*machine_);
+}
+
 }  // namespace inspect

@@ -13,6 +13,9 @@
 namespace platform {
 class Machine;
 }
+namespace screen {
+class ScreenCapture;
+}
 
 namespace inspect {
 
@@ -34,6 +37,9 @@ class ViewerPages {
     int pageCount() const;
     // Loads and shows page n, and returns the screen.
     RgbFrame show(int n);
+    // The same, the screen taken into capture, which a caller of many pages
+    // keeps (the sheet, a fuzzer): valid until capture's next take.
+    const std::vector<uint8_t>& show(int n, screen::ScreenCapture& capture);
     // Loads and shows page n, leaving the screen where it is.
     void showOnly(int n);
 
