@@ -160,6 +160,7 @@ class TickDeferralTest : public platform_test::MachineTest {
             std::this_thread::sleep_for(TICK / 2);
             const uint64_t now = machine().mouseStatusAnswers();
             if (now == changed && Clock::now() - oldSeen <= 3 * TICK / 4) {
+                beforeLastTick_ = oldSeen;
                 return now;
             }
         }
@@ -200,7 +201,15 @@ class TickDeferralTest : public platform_test::MachineTest {
         EXPECT_EQ(runs - runsBeforeInput_, FULL_CATCH_UP_TICKS + inputTicks);
     }
 
+    // The ticks of the grid after the one midTick last counted whose time
+    // has come by now.
+    uint64_t ticksSinceMidTick() const {
+        return static_cast<uint64_t>((std::chrono::steady_clock::now() - beforeLastTick_) / TICK);
+    }
+
     int runsBeforeInput_ = 0;
+    // A moment before the grid's tick that midTick last counted.
+    std::chrono::steady_clock::time_point beforeLastTick_;
 };
 
 TEST_F(TickDeferralTest, AMoveIsSeenOnTheNextTickOfTheGrid) {
@@ -233,19 +242,23 @@ TEST_F(TickDeferralTest, AKeyEndsTheWaitAfterTheTicksDue) {
     const uint64_t before = midTick();
     machine().enterKey(0x011B);
     EXPECT_EQ(machine().waitForExit(), 0);
-    EXPECT_EQ(machine().ticksDelivered(), before);
-    EXPECT_EQ(machine().mouseStatusAnswers(), before);
-    EXPECT_EQ(machine().endOfInterrupts(), before);
-    expectCaughtUpInFull(handlerRuns, 0);
+    // No tick after the ones due, unless a machine too busy to run the
+    // program for the rest of the tick let the next tick's time come first.
+    const uint64_t ticks = machine().ticksDelivered();
+    EXPECT_GE(ticks, before);
+    EXPECT_LE(ticks, before + ticksSinceMidTick()) << "a tick whose time had not come";
+    EXPECT_EQ(machine().mouseStatusAnswers(), ticks);
+    EXPECT_EQ(machine().endOfInterrupts(), ticks);
+    expectCaughtUpInFull(handlerRuns, static_cast<int>(ticks - before));
     int polls = 0, ends = 0, none = 0;
     for (const std::string& line : machine().traceLines()) {
         polls += line.rfind("INT 33 AX=0003 ->", 0) == 0;
         ends += line == "OUT 0020 20";
         none += line == "DOS 0B -> 00";
     }
-    EXPECT_EQ(polls, static_cast<int>(before));
-    EXPECT_EQ(ends, static_cast<int>(before));
-    EXPECT_EQ(none, static_cast<int>(before)) << "a pass of the main loop per tick";
+    EXPECT_EQ(polls, static_cast<int>(ticks));
+    EXPECT_EQ(ends, static_cast<int>(ticks));
+    EXPECT_EQ(none, static_cast<int>(ticks)) << "a pass of the main loop per tick";
 }
 
 // A press 10 ticks after a taken one falls in the hold-off, one 20 ticks
