@@ -115,6 +115,8 @@ class TickDeferralTest : public platform_test::MachineTest {
     // machine's counters go on with the grid.
     void restDeferred() {
         std::this_thread::sleep_for(4 * TICK);  // two still ticks, and the wait
+        // A processor kept from its core by a busy machine gets there later.
+        waitFor([&] { return machine().ticksDeferred(); }, "the ticks to be deferred");
         const int runs = handlerRuns;
         const uint64_t ticks = machine().ticksDelivered();
         std::this_thread::sleep_for(DEFERRAL);
@@ -126,11 +128,11 @@ class TickDeferralTest : public platform_test::MachineTest {
     // The counters are looked at every millisecond; ten seconds without
     // the answer fails.
     template <typename Condition>
-    static void waitFor(Condition condition) {
+    static void waitFor(Condition condition, const char* what = "the mouse's answers") {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the mouse's answers stopped counting";
+                ADD_FAILURE() << "waited ten seconds for " << what;
                 return;
             }
             std::this_thread::sleep_for(1ms);
@@ -138,11 +140,31 @@ class TickDeferralTest : public platform_test::MachineTest {
     }
 
     // Half a tick after a tick of the grid, the count of ticks passed: input
-    // given now is seen by the next answer.
+    // given now is seen by the next answer. A look that a busy machine made
+    // late (more than three quarters of a tick after the old count was last
+    // seen, so that the next tick may be near) is made again on a later tick.
     uint64_t midTick() {
-        const uint64_t answers = machine().mouseStatusAnswers();
-        waitFor([&] { return machine().mouseStatusAnswers() != answers; });
-        std::this_thread::sleep_for(TICK / 2);
+        using Clock = std::chrono::steady_clock;
+        for (int tries = 0; tries < 100; ++tries) {
+            Clock::time_point oldSeen = Clock::now();
+            const uint64_t answers = machine().mouseStatusAnswers();
+            uint64_t changed = answers;
+            waitFor([&] {
+                const Clock::time_point lookedAt = Clock::now();
+                changed = machine().mouseStatusAnswers();
+                if (changed == answers) {
+                    oldSeen = lookedAt;
+                }
+                return changed != answers;
+            });
+            std::this_thread::sleep_for(TICK / 2);
+            const uint64_t now = machine().mouseStatusAnswers();
+            if (now == changed && Clock::now() - oldSeen <= 3 * TICK / 4) {
+                beforeLastTick_ = oldSeen;
+                return now;
+            }
+        }
+        ADD_FAILURE() << "no look at the answers came in the first half of a tick";
         return machine().mouseStatusAnswers();
     }
 
@@ -158,20 +180,44 @@ class TickDeferralTest : public platform_test::MachineTest {
         machine().setMouseButtons(0);
     }
 
+    // A tap now; the mouse's answer that reports it, the next one. (Read
+    // right before the tap, not reckoned from a sleep, which a busy machine
+    // may stretch past a tick.)
+    uint64_t tapSeenAt() {
+        const uint64_t next = machine().mouseStatusAnswers() + 1;
+        tap();
+        return next;
+    }
+
+    // The program has taken that many presses: the tick that reported the
+    // last one, and the pass of the main loop after it, have run.
+    static void waitForClicks(int count) {
+        waitFor([&] { return clickCount >= count; }, "the press to be taken");
+    }
+
     // The ticks run in full for the input: the catch-up's last 17, and the
     // tick that took it (runs counted up to that tick).
     void expectCaughtUpInFull(int runs, int inputTicks) {
         EXPECT_EQ(runs - runsBeforeInput_, FULL_CATCH_UP_TICKS + inputTicks);
     }
 
+    // The ticks of the grid after the one midTick last counted whose time
+    // has come by now.
+    uint64_t ticksSinceMidTick() const {
+        return static_cast<uint64_t>((std::chrono::steady_clock::now() - beforeLastTick_) / TICK);
+    }
+
     int runsBeforeInput_ = 0;
+    // A moment before the grid's tick that midTick last counted.
+    std::chrono::steady_clock::time_point beforeLastTick_;
 };
 
 TEST_F(TickDeferralTest, AMoveIsSeenOnTheNextTickOfTheGrid) {
     restDeferred();
     const uint64_t before = midTick();
     machine().moveMouse(300, 200);
-    waitForAnswer(before + 1);
+    // The handler of the tick that saw the move has run to its end.
+    waitFor([&] { return runsWhenSeen > runsBeforeInput_; }, "the move to be seen");
     EXPECT_EQ(moveSeenAt, before + 1);
     EXPECT_EQ(x, 300);
     EXPECT_EQ(y, 200);
@@ -182,8 +228,7 @@ TEST_F(TickDeferralTest, ATapIsTakenOnTheNextTickOfTheGrid) {
     restDeferred();
     const uint64_t before = midTick();
     tap();
-    waitForAnswer(before + 1);
-    EXPECT_EQ(clickCount, 1);
+    waitForClicks(1);
     expectCaughtUpInFull(runsWhenSeen, 1);
     machine().enterKey(0x011B);
     machine().waitForExit();
@@ -197,19 +242,23 @@ TEST_F(TickDeferralTest, AKeyEndsTheWaitAfterTheTicksDue) {
     const uint64_t before = midTick();
     machine().enterKey(0x011B);
     EXPECT_EQ(machine().waitForExit(), 0);
-    EXPECT_EQ(machine().ticksDelivered(), before);
-    EXPECT_EQ(machine().mouseStatusAnswers(), before);
-    EXPECT_EQ(machine().endOfInterrupts(), before);
-    expectCaughtUpInFull(handlerRuns, 0);
+    // No tick after the ones due, unless a machine too busy to run the
+    // program for the rest of the tick let the next tick's time come first.
+    const uint64_t ticks = machine().ticksDelivered();
+    EXPECT_GE(ticks, before);
+    EXPECT_LE(ticks, before + ticksSinceMidTick()) << "a tick whose time had not come";
+    EXPECT_EQ(machine().mouseStatusAnswers(), ticks);
+    EXPECT_EQ(machine().endOfInterrupts(), ticks);
+    expectCaughtUpInFull(handlerRuns, static_cast<int>(ticks - before));
     int polls = 0, ends = 0, none = 0;
     for (const std::string& line : machine().traceLines()) {
         polls += line.rfind("INT 33 AX=0003 ->", 0) == 0;
         ends += line == "OUT 0020 20";
         none += line == "DOS 0B -> 00";
     }
-    EXPECT_EQ(polls, static_cast<int>(before));
-    EXPECT_EQ(ends, static_cast<int>(before));
-    EXPECT_EQ(none, static_cast<int>(before)) << "a pass of the main loop per tick";
+    EXPECT_EQ(polls, static_cast<int>(ticks));
+    EXPECT_EQ(ends, static_cast<int>(ticks));
+    EXPECT_EQ(none, static_cast<int>(ticks)) << "a pass of the main loop per tick";
 }
 
 // A press 10 ticks after a taken one falls in the hold-off, one 20 ticks
@@ -220,19 +269,19 @@ TEST_F(TickDeferralTest, TheHoldOffCountsTicksAcrossDeferrals) {
     const uint64_t first = midTick() + 1;
     tap();
     waitForAnswer(first + 9);
-    tap();  // seen at first + 10
+    const uint64_t held = tapSeenAt();  // first + 10
+    ASSERT_LE(held, first + HOLD_OFF_TICKS) << "the tap came after the hold-off";
     waitForAnswer(first + 19);
-    tap();  // seen at first + 20
-    waitForAnswer(first + 20);
-    ASSERT_EQ(clickCount, 2);
+    const uint64_t second = tapSeenAt();  // first + 20
+    waitForClicks(2);
     restDeferred();  // begins with the hold-off of the last press at 16
     const uint64_t last = midTick() + 1;
     tap();
-    waitForAnswer(last);
+    waitForClicks(3);
     expectCaughtUpInFull(runsWhenSeen, 1);
     machine().enterKey(0x011B);
     machine().waitForExit();
-    EXPECT_EQ(clicks, (std::vector<uint64_t>{first, first + 20, last}));
+    EXPECT_EQ(clicks, (std::vector<uint64_t>{first, second, last}));
 }
 
 }  // namespace

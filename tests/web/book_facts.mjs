@@ -1,6 +1,6 @@
 // What a book's page must show, worked out from folio-pack inspect --json on
 // the test's own terms (not the page's code): the hotspots, the page a click
-// reaches, the ways to every page, each page's text as the viewer draws it,
+// reaches, walks that show every page, each page's text as the viewer draws it,
 // and the reading sizes the page is tried at.
 import { execFileSync } from "node:child_process";
 
@@ -41,22 +41,48 @@ export function pageReached(hotspots, from, point) {
   return page;
 }
 
-// The path of hotspots from page 0 to every page, breadth first, each
-// followed by a click at its centre that reaches its own target.
-export function pathsToPages(hotspots) {
-  const paths = new Map([[0, []]]);
-  const queue = [0];
+// The shortest path of hotspots from page to a page not in reached, each
+// followed by a click at its centre that reaches its own target; null when
+// there is none.
+function pathToNewPage(hotspots, page, reached) {
+  const paths = new Map([[page, []]]);
+  const queue = [page];
   while (queue.length > 0) {
     const from = queue.shift();
     for (const hotspot of hotspots[from]) {
-      const reached = pageReached(hotspots, from, centre(hotspot.rect));
-      if (reached === hotspot.shows && !paths.has(reached)) {
-        paths.set(reached, [...paths.get(from), hotspot]);
-        queue.push(reached);
-      }
+      const to = pageReached(hotspots, from, centre(hotspot.rect));
+      if (to !== hotspot.shows || paths.has(to)) continue;
+      const path = [...paths.get(from), hotspot];
+      if (!reached.has(to)) return path;
+      paths.set(to, path);
+      queue.push(to);
     }
   }
-  return paths;
+  return null;
+}
+
+// Walks through the book by its links that together show every page it can
+// reach, each a list of hotspots to follow from a freshly opened cover: on
+// from the page a walk stands on to the nearest page not shown yet, or from
+// the cover again when that is nearer (an opening counted as one link).
+export function walksToEveryPage(hotspots) {
+  const reached = new Set([0]);
+  const walks = [[]];
+  let at = 0;
+  for (;;) {
+    const onward = pathToNewPage(hotspots, at, reached);
+    const anew = at === 0 ? null : pathToNewPage(hotspots, 0, reached);
+    let path = onward;
+    if (anew && (!onward || anew.length + 1 < onward.length)) {
+      path = anew;
+      walks.push([]);
+    } else if (!onward) {
+      return walks;
+    }
+    walks[walks.length - 1].push(...path);
+    for (const hotspot of path) reached.add(hotspot.shows);
+    at = path[path.length - 1].shows;
+  }
 }
 
 // A page's text as the viewer draws it: rows (13 breaks a row, 10 is

@@ -123,8 +123,10 @@ export class Page {
     return result.value;
   }
 
-  // Polls the expression until it is truthy; its value.
-  async waitFor(expression, timeoutMs = 10000) {
+  // Polls the expression until it is truthy; its value. The time is only for
+  // a page that never comes: a browser among a full machine's tests may take
+  // many seconds for a first frame.
+  async waitFor(expression, timeoutMs = 30000) {
     const end = Date.now() + timeoutMs;
     for (;;) {
       const value = await this.evaluate(expression);

@@ -17,7 +17,7 @@ import { after, before, test } from "node:test";
 import { pathToFileURL } from "node:url";
 
 import {
-  HOLD_OFF_TICKS, READING_SIZES, centre, inspectBook, pageText, pathsToPages,
+  HOLD_OFF_TICKS, READING_SIZES, centre, inspectBook, pageText, walksToEveryPage,
 } from "./book_facts.mjs";
 import { Browser } from "./browser.mjs";
 import * as probes from "./page_probes.mjs";
@@ -80,7 +80,7 @@ async function mouse(type, x, y, buttons, pointerType = "mouse") {
 // Resolves once the viewer has polled the mouse n more times (one a tick).
 async function mousePolls(n) {
   const now = await page.evaluate("window.folioPage.mousePolls");
-  await page.waitFor(`window.folioPage.mousePolls >= ${now + n}`, 30000);
+  await page.waitFor(`window.folioPage.mousePolls >= ${now + n}`);
 }
 
 // The viewer takes presses again: the hold-off of the link that showed the
@@ -208,20 +208,22 @@ after(async () => {
 });
 
 test("every page reached by its links shows pixel for pixel as rendered", async () => {
-  const paths = pathsToPages(hotspots);
-  assert.equal(paths.size, hotspots.length, "the sample book reaches every page");
-  for (const [index, path] of paths) {
+  const shownPages = new Set();
+  for (const walk of walksToEveryPage(hotspots)) {
     await openPage(join(work, "book.html"));
     await waitForScreen(render(0), "page 0");
+    shownPages.add(0);
     let shown = 0;
-    for (const hotspot of path) {
+    for (const hotspot of walk) {
       await holdOffOver();
       await heldPress(...centre(hotspot.rect));
+      const from = shown;
       shown = hotspot.shows;
-      await waitForScreen(render(shown), `page ${shown} on the way to ${index}`);
+      await waitForScreen(render(shown), `page ${shown}, by a link of page ${from}`);
+      shownPages.add(shown);
     }
-    assert.equal(shown, index);
   }
+  assert.equal(shownPages.size, hotspots.length, "the sample book reaches every page");
 });
 
 test("a held press, a tap and a pen each follow a link", async () => {

@@ -4,7 +4,7 @@
 // when the driver cannot give that size).
 import assert from "node:assert/strict";
 
-import { HOLD_OFF_TICKS, centre, pageReached, pathsToPages, tidied } from "./book_facts.mjs";
+import { HOLD_OFF_TICKS, centre, pageReached, tidied, walksToEveryPage } from "./book_facts.mjs";
 import * as probes from "./page_probes.mjs";
 
 const WAIT_MS = 30000;  // only for a page that never comes: no check counts time
@@ -98,27 +98,36 @@ export class ReaderChecks {
   // its label or where it leads.
   async keyboardWalk() {
     const { hotspots } = this.book;
-    const paths = pathsToPages(hotspots);
-    assert.equal(paths.size, hotspots.length, "the sample book reaches every page");
-    for (const [index, path] of paths) {
+    const told = new Set();
+    // The first time a walk shows a page: the viewer got no Tab or Enter
+    // on the way, and the page is told.
+    const firstTime = async (index) => {
+      if (told.has(index)) return;
+      assert.equal(await this.driver.evaluate("window.folioPage.ended"), null,
+        "the viewer got no Tab or Enter");
+      await this.pageTold(index);
+      told.add(index);
+    };
+    for (const walk of walksToEveryPage(hotspots)) {
       await this.open();
       await this.waitForScreen(0, "the cover");
+      await firstTime(0);
       let shown = 0;
-      for (const hotspot of path) {
+      for (const hotspot of walk) {
         await this.holdOffOver();
         const order = hotspots[shown].indexOf(hotspot);
         for (let t = 0; t <= order; t++) await this.driver.key("Tab");
         assert.equal(await this.driver.evaluate(probes.FOCUSED_HOTSPOT), order,
           `Tab ${order + 1} times on page ${shown}`);
         await this.driver.key("Enter");
+        const from = shown;
         shown = hotspot.shows;
         await this.waitFor(`window.folioPage.page === ${shown}`, `page ${shown}`);
-        await this.waitForScreen(shown, `page ${shown} on the way to ${index}`);
+        await this.waitForScreen(shown, `page ${shown}, by a hotspot of page ${from}`);
+        await firstTime(shown);
       }
-      assert.equal(await this.driver.evaluate("window.folioPage.ended"), null,
-        "the viewer got no Tab or Enter");
-      await this.pageTold(index);
     }
+    assert.equal(told.size, hotspots.length, "the sample book reaches every page");
   }
 
   async pageTold(index) {

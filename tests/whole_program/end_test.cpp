@@ -55,69 +55,115 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignal,
                          });
 
 // A thousand runs, each sent SIGTERM at a random moment of its first
-// milliseconds, a few at a time: each ends with 143, however early. (Before
-// folio's own code runs, the default action ends it by the signal, which a
-// shell shows as the same 143.)
+// milliseconds, a few at a time (the next one starting as soon as one has
+// ended): each ends with 143, however early. (Before folio's own code runs,
+// the default action ends it by the signal, which a shell shows as the same
+// 143.)
 TEST(EndBySignalAtStartUp, EveryRunEndsWithTheSignalsStatus) {
+    using Clock = std::chrono::steady_clock;
     constexpr int RUNS = 1000;
     constexpr int AT_ONCE = 8;
     test_support::ScratchFolder workScratch("signal-at-start-up");
     std::string work = workScratch.string();
     test_books::writeBook(work, test_books::twoPageBook());
-    for (int i = 0; i < AT_ONCE; ++i) {
-        std::filesystem::create_directory(work + "/" + std::to_string(i));
+    auto folder = [&](size_t slot) { return work + "/" + std::to_string(slot); };
+    for (size_t i = 0; i < AT_ONCE; ++i) {
+        std::filesystem::create_directory(folder(i));
     }
     // The moments span start-up as this build and machine take it with
     // AT_ONCE runs starting together (a sanitizer build, or a crowded
     // machine, starts many times slower): up to the main loop's first
     // keyboard-status call in the slowest of them, as the runs here show it
     // (somewhat later: the trace is looked at every few milliseconds).
-    const auto before = std::chrono::steady_clock::now();
+    const auto before = Clock::now();
     {
         std::vector<std::unique_ptr<folio_process::Child>> children;
-        for (int i = 0; i < AT_ONCE; ++i) {
-            const std::string folder = work + "/" + std::to_string(i);
+        for (size_t i = 0; i < AT_ONCE; ++i) {
             children.push_back(std::make_unique<folio_process::Child>(
-                std::vector<std::string>{"--headless", "--trace", folder + "/trace", work},
-                folder));
+                std::vector<std::string>{"--headless", "--trace", folder(i) + "/trace", work},
+                folder(i)));
         }
-        for (int i = 0; i < AT_ONCE; ++i) {
-            ASSERT_TRUE(
-                folio_process::waitForLine(work + "/" + std::to_string(i) + "/trace", "DOS 0B"));
+        for (size_t i = 0; i < AT_ONCE; ++i) {
+            ASSERT_TRUE(folio_process::waitForLine(folder(i) + "/trace", "DOS 0B"));
         }
     }
-    const auto startUp = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - before);
+    const auto startUp =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - before);
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> moment(0, static_cast<int>(startUp.count()));
+
+    // Each run signalled at its own moment after its own start.
+    struct Run {
+        std::unique_ptr<folio_process::Child> child;
+        int number = 0;
+        int delay = 0;  // microseconds
+        Clock::time_point signalAt;
+        bool signalled = false;
+    };
+    std::vector<Run> slots(AT_ONCE);
+    int started = 0;
+    auto start = [&](size_t slot) {
+        Run& run = slots[slot];
+        run.child = std::make_unique<folio_process::Child>(
+            std::vector<std::string>{"--headless", work}, folder(slot));
+        run.number = started++;
+        run.delay = moment(random);
+        run.signalAt = Clock::now() + std::chrono::microseconds(run.delay);
+        run.signalled = false;
+    };
+    for (size_t i = 0; i < AT_ONCE; ++i) {
+        start(i);
+    }
     int byDefaultAction = 0;
-    for (int run = 0; run < RUNS; run += AT_ONCE) {
-        // Each signalled at its own moment after its own start.
-        std::vector<std::unique_ptr<folio_process::Child>> children;
-        std::vector<std::pair<std::chrono::steady_clock::time_point, int>> moments;
-        std::vector<int> delays;
-        for (int i = 0; i < AT_ONCE; ++i) {
-            children.push_back(std::make_unique<folio_process::Child>(
-                std::vector<std::string>{"--headless", work}, work + "/" + std::to_string(i)));
-            delays.push_back(moment(random));
-            moments.emplace_back(
-                std::chrono::steady_clock::now() + std::chrono::microseconds(delays.back()), i);
+    for (int ended = 0; ended < RUNS;) {
+        Run* next = nullptr;
+        for (Run& run : slots) {
+            if (run.child && !run.signalled && (next == nullptr || run.signalAt < next->signalAt)) {
+                next = &run;
+            }
         }
-        std::sort(moments.begin(), moments.end());
-        for (const auto& [when, i] : moments) {
-            std::this_thread::sleep_until(when);
-            children[static_cast<size_t>(i)]->signal(SIGTERM);
+        if (next != nullptr && Clock::now() >= next->signalAt) {
+            next->child->signal(SIGTERM);
+            next->signalled = true;
+            continue;
         }
-        for (int i = 0; i < AT_ONCE; ++i) {
-            folio_process::Result result = children[i]->wait(10);
-            if (result.signal == SIGTERM) {
+        bool waiting = false;
+        for (size_t i = 0; i < AT_ONCE; ++i) {
+            Run& run = slots[i];
+            if (!run.child || !run.signalled) {
+                continue;
+            }
+            std::optional<folio_process::Result> result = run.child->ended();
+            if (!result && Clock::now() - run.signalAt > std::chrono::seconds(10)) {
+                result = run.child->wait(0);  // killed: the status says it did not end
+            }
+            if (!result) {
+                waiting = true;
+                continue;
+            }
+            ++ended;
+            const int number = run.number;
+            const int delay = run.delay;
+            run.child.reset();
+            if (started < RUNS) {
+                start(i);  // the slot's next run
+            }
+            if (result->signal == SIGTERM) {
                 ++byDefaultAction;
                 continue;
             }
-            ASSERT_EQ(result.status, 128 + SIGTERM)
-                << "run " << run + i << ", signalled after " << delays[i] << " us: " << result.err
-                << (result.signal != 0 ? sigabbrev_np(result.signal) : "");
-            EXPECT_EQ(result.err, "");
+            ASSERT_EQ(result->status, 128 + SIGTERM)
+                << "run " << number << ", signalled after " << delay << " us: " << result->err
+                << (result->signal != 0 ? sigabbrev_np(result->signal) : "");
+            EXPECT_EQ(result->err, "");
+        }
+        // Until the next moment to signal, looking at the runs that have been
+        // signalled every half millisecond.
+        const auto until =
+            waiting ? Clock::now() + std::chrono::microseconds(500) : Clock::time_point::max();
+        if (next != nullptr || waiting) {
+            std::this_thread::sleep_until(next != nullptr ? std::min(until, next->signalAt)
+                                                          : until);
         }
     }
     EXPECT_LT(byDefaultAction, RUNS / 2) << "the signals came too early to test folio";

@@ -61,7 +61,6 @@ void Child::signal(int number) const {
 }
 
 Result Child::wait(int timeoutSeconds) {
-    Result result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     int status = 0;
     pid_t done = 0;
@@ -73,6 +72,20 @@ Result Child::wait(int timeoutSeconds) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return resultOf(done, status);
+}
+
+std::optional<Result> Child::ended() {
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == 0) {
+        return std::nullopt;
+    }
+    return resultOf(done, status);
+}
+
+Result Child::resultOf(pid_t done, int status) {
+    Result result;
     pid_ = -1;
     if (done > 0 && WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ class Child {
     void signal(int number) const;
     // Waits for its end (at most timeoutSeconds, then kills it and fails).
     Result wait(int timeoutSeconds = 30);
+    // Its end, if it has come; nullopt while it runs.
+    std::optional<Result> ended();
 
   private:
+    Result resultOf(pid_t done, int status);
+
     pid_t pid_ = -1;
     std::string outPath_, errPath_;
 };
