@@ -18,9 +18,10 @@ function(folio_precompiled_headers target)
 endfunction()
 
 # Every target of DIRECTORY and the folders below it that has no precompiled
-# headers yet, whose flags those of PCH_TARGET match, reuses them. A target
-# built as position-independent code keeps its own flags. With GOOGLETEST, only
-# the targets that link GoogleTest.
+# headers yet reuses those of PCH_TARGET; a header made with other flags is
+# refused (GCC's -Winvalid-pch, an error in CI), so a target built as
+# position-independent code is left out. With GOOGLETEST, only the targets
+# that link GoogleTest.
 function(folio_reuse_precompiled_headers directory pch_target)
   cmake_parse_arguments(PARSE_ARGV 2 reuse "GOOGLETEST" "" "")
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
