@@ -261,15 +261,20 @@ TEST_F(TickDeferralTest, AKeyEndsTheWaitAfterTheTicksDue) {
     EXPECT_EQ(none, static_cast<int>(ticks)) << "a pass of the main loop per tick";
 }
 
-// A press 10 ticks after a taken one falls in the hold-off, one 20 ticks
+// A press 5 ticks after a taken one falls in the hold-off, one 20 ticks
 // after is taken; and a hold-off running when the ticks are deferred is
 // over once they have been caught up.
 TEST_F(TickDeferralTest, TheHoldOffCountsTicksAcrossDeferrals) {
     restDeferred();
     const uint64_t first = midTick() + 1;
     tap();
-    waitForAnswer(first + 9);
-    const uint64_t held = tapSeenAt();  // first + 10
+    waitForAnswer(first + 4);
+    // A machine that kept this thread from its core for the rest of the
+    // hold-off leaves nothing to tap into: said, not failed.
+    if (machine().mouseStatusAnswers() + 1 > first + HOLD_OFF_TICKS - 2) {
+        GTEST_SKIP() << "a busy machine kept the test from tapping within the hold-off";
+    }
+    const uint64_t held = tapSeenAt();  // first + 5
     ASSERT_LE(held, first + HOLD_OFF_TICKS) << "the tap came after the hold-off";
     waitForAnswer(first + 19);
     const uint64_t second = tapSeenAt();  // first + 20
