@@ -178,6 +178,29 @@ void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
     }
 }
 
+// Stably by page, each finding moved once (a damaged palette gives hundreds
+// of them, each with its strings): counted by page, then placed.
+std::vector<Finding> inPageOrder(std::vector<Finding> findings) {
+    const auto byPage = [](const Finding& a, const Finding& b) { return a.page < b.page; };
+    if (std::is_sorted(findings.begin(), findings.end(), byPage)) {
+        return findings;
+    }
+    const auto [lowest, highest] = std::minmax_element(findings.begin(), findings.end(), byPage);
+    const int first = lowest->page;
+    std::vector<size_t> starts(static_cast<size_t>(highest->page - first) + 2, 0);
+    for (const Finding& f : findings) {
+        ++starts[static_cast<size_t>(f.page - first) + 1];
+    }
+    for (size_t k = 1; k < starts.size(); ++k) {
+        starts[k] += starts[k - 1];
+    }
+    std::vector<Finding> sorted(findings.size());
+    for (Finding& f : findings) {
+        sorted[starts[static_cast<size_t>(f.page - first)]++] = std::move(f);
+    }
+    return sorted;
+}
+
 }  // namespace
 
 PixelRect drawnButton(const book::HotspotEntry& hotspot) {
@@ -237,9 +260,7 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
         checkTextGrid(index, page, out);
         checkHotspots(index, page, out);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Finding& a, const Finding& b) { return a.page < b.page; });
-    return out;
+    return inPageOrder(std::move(out));
 }
 
 bool errorsAmong(const std::vector<Finding>& findings) {

@@ -7,10 +7,12 @@
 
 #include "app/main_routine.h"
 #include "app/navigation.h"
+#include "app/viewer_state.h"
 #include "content/layout.h"
 #include "content/loaders.h"
 #include "content/page_model.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "tools/screen/snapshot.h"
 
 namespace inspect {
@@ -43,20 +45,42 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     settings.standardOutputFd = -1;
     settings.clock = platform::Clock::virtual_;
     machine_ = std::make_unique<platform::Machine>(settings);
+    dataPath_ = dataPath;
+    start();
+}
 
+void ViewerPages::start() {
     // The viewer's start-up, less the time-stamp test, the pointer and the
     // tick handler. Where it ends the program, the viewer's words say why.
+    const size_t said = machine_->standardOutput().size();
     try {
         startDisplay();
         startDrawing();
     } catch (const platform::ProgramExit&) {
-        std::string words = machine_->standardOutput();
+        std::string words = machine_->standardOutput().substr(said);
         std::replace(words.begin(), words.end(), '\n', ' ');
         words.erase(0, words.find_first_not_of(' '));
         words.erase(words.find_last_not_of(' ') + 1);
-        throw std::runtime_error("the viewer does not start on " + dataPath +
+        throw std::runtime_error("the viewer does not start on " + dataPath_ +
                                  (words.empty() ? " (short of memory)" : ": " + words));
     }
+}
+
+void ViewerPages::restart() {
+    // What DOS takes back when a program ends: the blocks start-up took
+    // (those of a start that failed part way among them).
+    for (void* block : {static_cast<void*>(compositionBuffer), static_cast<void*>(backgroundBuffer),
+                        static_cast<void*>(font)}) {
+        if (block != nullptr) {
+            pc::dos::release(block);
+        }
+    }
+    clearViewerState();
+    if (!copyFolder_.path.empty()) {
+        std::filesystem::copy_file(dataPath_, copyFolder_.path / DATA_FILE_NAME,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    start();
 }
 
 ViewerPages::~ViewerPages() = default;
