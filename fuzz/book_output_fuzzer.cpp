@@ -1,10 +1,11 @@
 // Any book (compact, fuzz/compact_book.h) through the commands that draw and
-// take it apart: every page shown by the viewer as render shows it (the
-// first and the last taken off the screen as render's picture; the rest
-// only shown, since taking the screen is the same loop over every pixel
-// whatever the page), one input in sixteen drawn as sheet draws it, then unpack
-// into an empty folder. A book that unpack says it carries over whole builds
-// again from what unpack wrote, into the same book as the viewer reads it.
+// take it apart: one input in sixteen drawn as sheet draws it; every page
+// shown by the viewer as render shows it, started afresh for each input on
+// one virtual PC (the first and the last page taken off the screen as
+// render's picture; the rest only shown, since taking the screen is the same
+// loop over every pixel whatever the page); then unpack into an empty
+// folder. A book that unpack says it carries over whole builds again from
+// what unpack wrote, into the same book as the viewer reads it.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -167,10 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     book.load(std::span(bytes, size));
     const std::span<const uint8_t> data = book.whole();
     const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
-    showPages(path);
+    // The sheet first: its machine ends the kept one, which the pages then
+    // start again within the same input, so that the input leaves no more
+    // allocations than it found (else the leak check runs it again).
     if (oneInSixteen(std::span(bytes, size))) {
         drawSheet(path);
     }
+    showPages(path);
     // The first byte picks the plain manifest, so that both forms are fuzzed.
     const bool plain = size > 0 && (bytes[0] & 1) != 0;
     unpackAndBuild(kept.read(data), path, plain);
