@@ -20,6 +20,7 @@
 #include <string>
 
 #include "fuzz/compact_book.h"
+#include "host/script.h"
 #include "tools/book/book_writer.h"
 #include "tools/pack/inspect/psf_writer.h"
 #include "tools/png/png_image.h"
@@ -297,6 +298,27 @@ void writeScripts(const std::string& folder) {
     saveText(folder + "/every-command.script",
              "# every command\nwait 3\nmove 320 -5   # clamped\npress\nrelease\r\nkey\nkey a\n"
              "key Enter\nsnapshot shots/a#b.png\nsnapshot shots/page one.png # two words\n");
+    // Names in quotes as a recording writes them, with every escape.
+    saveText(folder + "/quoted-names.script",
+             "snapshot \"shots/ tab\\there\\r\\n\\\\ \\\"q\\\" \\x23\\x4a\\x4B.png \"\n"
+             "snapshot \"shots/plain.png\" # a comment\n");
+    // Each ends the script with its error: the reader stops at the first.
+    const struct {
+        const char* name;
+        std::string text;
+    } refused[] = {
+        {"quote-inside", "snapshot \"shots/a\"b.png\"\n"},
+        {"unknown-escape", "snapshot \"shots/a\\q.png\"\n"},
+        {"escape-at-end", "snapshot \"shots/a\\\"\n"},
+        {"short-hex", "snapshot \"shots/a\\x4\"\n"},
+        {"not-hex", "snapshot \"shots/a\\xg1.png\"\n"},
+        {"nul-hex", "snapshot \"shots/a\\x00.png\"\n"},
+        {"two-keys", "key a b\n"},
+        {"long-line", "wait 1\nmove " + std::string(host::MAX_SCRIPT_LINE_BYTES, '1') + "\n"},
+    };
+    for (const auto& r : refused) {
+        saveText(folder + "/" + r.name + ".script", r.text);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Any title, description and book through the web page builder, on the page
 // template and front end that folio-pack web packs, the book's words in the
 // page as the reader's text: the input never opens, closes or comments out
-// an element of the page. The first byte gives the title's length, the next
-// after the title the description's; a compact book (fuzz/compact_book.h)
-// follows.
+// an element of the page. The first byte names a call into zlib that fails
+// as zlib fails it, counted from 1 over the page's compressions (the viewer's
+// loader, its code, the book: a start and a compression each; 0 or past the
+// last fails none): a page whose compression failed is never made. The next
+// byte gives the title's length, the next after the title the description's;
+// a compact book (fuzz/compact_book.h) follows.
+#include <zlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -27,6 +32,16 @@ std::string readText(const std::string& name) {
         __builtin_trap();  // no template: nothing would be tested
     }
     return text;
+}
+
+int failingCall = 0;
+int callsMade = 0;
+
+int failTheNamedCall(web::CompressionCall call) {
+    if (++callsMade != failingCall) {
+        return Z_OK;
+    }
+    return call == web::CompressionCall::start ? Z_MEM_ERROR : Z_BUF_ERROR;
 }
 
 // How often each markup that starts or ends an element or a comment stands in
@@ -75,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         web::buildPage(parts, std::span<const uint8_t>(), 0, web::PageText{"", "", "[]"}));
     static fuzz_book::ExpandedBook book;
     static inspect::BookFile file;
-    size_t at = 0;
+    size_t at = std::min<size_t>(1, size);
     auto text = [&] {
         const size_t length = at < size ? std::min<size_t>(bytes[at], size - at - 1) : 0;
         std::string taken(reinterpret_cast<const char*>(bytes + std::min(at + 1, size)), length);
@@ -89,7 +104,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     book.load(compact);
     inspect::readBook(book.whole(), file);
     page.readerPages = web::readerPagesJson(file, characters);
-    const std::string built = web::buildPage(parts, compact, static_cast<int64_t>(size) - 3, page);
+    web::setCompressionFaultHook(failTheNamedCall);
+    failingCall = size > 0 ? bytes[0] : 0;
+    callsMade = 0;
+    std::string built;
+    try {
+        built = web::buildPage(parts, compact, static_cast<int64_t>(size) - 3, page);
+    } catch (const std::runtime_error&) {
+        if (callsMade != failingCall) {
+            __builtin_trap();  // a page refused with every call run
+        }
+        return 0;
+    }
+    if (failingCall >= 1 && failingCall <= callsMade) {
+        __builtin_trap();  // a failed compression made a page
+    }
     if (markupCounts(built) != plain) {
         __builtin_trap();  // the input added markup to the page
     }

@@ -32,15 +32,44 @@ uint8_t composedTables[256][CODES];
 // with the tables.
 uint64_t pieceCodeRows[BUTTON_PIECE_COUNT][PIECE_HEIGHT];
 
+// Eight pixels through the tables of their codes. Each pixel's table entry,
+// value * CODES + code, is made in a 16-bit lane of a word, the even pixels
+// in one and the odd in another, and the results are gathered into a word
+// written once: byte by byte, every pixel's store would stand between the
+// loads of the next.
+constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FFu;
+constexpr int32_t CODE_BITS = 3;  // CODES == 1 << CODE_BITS
+uint64_t shadeEight(uint64_t pixels, uint64_t codes) {
+    const uint8_t* table = &composedTables[0][0];
+    const uint64_t even = ((pixels & EVEN_BYTES) << CODE_BITS) | (codes & EVEN_BYTES);
+    const uint64_t odd = (((pixels >> 8) & EVEN_BYTES) << CODE_BITS) | ((codes >> 8) & EVEN_BYTES);
+    uint64_t shaded = 0;
+    for (int32_t lane = 0; lane < 64; lane += 16) {
+        shaded |= uint64_t{table[(even >> lane) & 0xFFFF]} << lane;
+        shaded |= uint64_t{table[(odd >> lane) & 0xFFFF]} << (lane + 8);
+    }
+    return shaded;
+}
+
 // Every pixel of the span through the table of its code: one lookup and no
 // choice per pixel, since piece values are picture noise to a branch
-// predictor. Eight at a time, a piece's width, as a straight run.
+// predictor. Sixteen at a time, then eight, then one by one at a clipped end.
 void shadeSpan(uint8_t* pixels, const uint8_t* codes, int32_t count) {
     int32_t k = 0;
-    for (; k + PIECE_WIDTH <= count; k += PIECE_WIDTH) {
-        for (int32_t i = 0; i < PIECE_WIDTH; ++i) {
-            pixels[k + i] = composedTables[pixels[k + i]][codes[k + i]];
-        }
+    for (; k + 16 <= count; k += 16) {
+        uint64_t words[2], codeWords[2];
+        std::memcpy(words, pixels + k, sizeof words);
+        std::memcpy(codeWords, codes + k, sizeof codeWords);
+        words[0] = shadeEight(words[0], codeWords[0]);
+        words[1] = shadeEight(words[1], codeWords[1]);
+        std::memcpy(pixels + k, words, sizeof words);
+    }
+    for (; k + 8 <= count; k += 8) {
+        uint64_t word, codeWord;
+        std::memcpy(&word, pixels + k, sizeof word);
+        std::memcpy(&codeWord, codes + k, sizeof codeWord);
+        word = shadeEight(word, codeWord);
+        std::memcpy(pixels + k, &word, sizeof word);
     }
     for (; k < count; ++k) {
         pixels[k] = composedTables[pixels[k]][codes[k]];

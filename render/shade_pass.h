@@ -25,7 +25,7 @@ struct ShadeRun {
     TextCursor firstCell{};
     const uint8_t* glyphs = nullptr;
     int32_t glyphCount = 0;
-    int32_t glyphTable = 0;
+    int32_t glyphTable = 0;  // 0 to 3
 };
 
 // Composes the pass's tables from the page's shadeTables and buttonPieces:

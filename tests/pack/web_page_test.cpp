@@ -262,4 +262,48 @@ TEST_F(WebCommand, RefusesOutputsItMustNotReplace) {
     EXPECT_EQ(filesIn(dir_.path()), before) << "nothing written anywhere";
 }
 
+// A compression that fails as zlib fails it, out of memory as it starts or
+// stopping short, for the viewer's parts and for the book alike: no page, and
+// an earlier one keeps its bytes.
+web::CompressionCall failingCompression;
+int failingStatus;
+int compressionsLeft;
+
+TEST_F(WebCommand, AFailedCompressionIsAnErrorThatWritesNothing) {
+    const std::string html = dir_.file("garden.html");
+    ASSERT_EQ(run({data_, "-o", html}), 0);
+    const std::string earlier = contents(html);
+    const size_t before = filesIn(dir_.path());
+    const struct {
+        web::CompressionCall call;
+        int status;
+        int times;  // the compressions that run first: the viewer's loader, its code, the book
+        const char* said;
+    } cases[] = {
+        {web::CompressionCall::start, Z_MEM_ERROR, 0, "cannot start compressing: out of memory"},
+        {web::CompressionCall::start, Z_MEM_ERROR, 2, "cannot start compressing: out of memory"},
+        {web::CompressionCall::compress, Z_BUF_ERROR, 0, "cannot compress: zlib's status -5"},
+        {web::CompressionCall::compress, Z_STREAM_ERROR, 2, "cannot compress: zlib's status -2"},
+    };
+    web::setCompressionFaultHook([](web::CompressionCall call) {
+        return call == failingCompression && compressionsLeft-- == 0 ? failingStatus : Z_OK;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.times);
+        failingCompression = c.call;
+        failingStatus = c.status;
+        compressionsLeft = c.times;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({data_, "-o", html, "--title", "another"}), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "folio-pack: " + std::string(c.said) + "\n");
+        EXPECT_EQ(compressionsLeft, -1) << "the named compression failed";
+        EXPECT_EQ(contents(html), earlier);
+        EXPECT_EQ(filesIn(dir_.path()), before) << "no temporary left";
+    }
+    web::setCompressionFaultHook(nullptr);
+}
+
 }  // namespace

@@ -2,12 +2,29 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
 namespace web {
 namespace {
+
+std::atomic<CompressionFaultHook> compressionFaultHook{nullptr};
+
+// Runs call unless the hook fails it, as zlib fails one: its error status.
+template <class Call>
+int zlibCall(CompressionCall which, Call&& call) {
+    const CompressionFaultHook hook = compressionFaultHook.load(std::memory_order_relaxed);
+    const int fault = hook == nullptr ? Z_OK : hook(which);
+    return fault != Z_OK ? fault : call();
+}
+
+// A zlib failure in our words.
+std::string zlibFailure(int status) {
+    return status == Z_MEM_ERROR ? "out of memory" : "zlib's status " + std::to_string(status);
+}
 
 // Every placeholder of the template replaced by its value; a value is never
 // searched again, so a part that happens to hold a placeholder's name stays
@@ -75,24 +92,34 @@ std::string jsonForScript(const std::string& json) {
 
 }  // namespace
 
+void setCompressionFaultHook(CompressionFaultHook hook) {
+    compressionFaultHook.store(hook, std::memory_order_relaxed);
+}
+
 std::vector<uint8_t> gzip(std::span<const uint8_t> bytes) {
     z_stream stream{};
     constexpr int GZIP_WINDOW_BITS = 15 + 16;  // a gzip header and trailer
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GZIP_WINDOW_BITS, 9,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("cannot start compressing");
+    const int started = zlibCall(CompressionCall::start, [&] {
+        return deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GZIP_WINDOW_BITS, 9,
+                            Z_DEFAULT_STRATEGY);
+    });
+    if (started != Z_OK) {
+        throw std::runtime_error("cannot start compressing: " + zlibFailure(started));
     }
+    // The compressor's memory goes however this ends, a buffer refused too.
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, deflateEnd);
+    // Room for all of it, so that one call compresses everything.
     std::vector<uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
     stream.next_in = const_cast<Bytef*>(bytes.data());
     stream.avail_in = static_cast<uInt>(bytes.size());
     stream.next_out = out.data();
     stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
+    const int result =
+        zlibCall(CompressionCall::compress, [&] { return deflate(&stream, Z_FINISH); });
     if (result != Z_STREAM_END) {
-        throw std::runtime_error("cannot compress");
+        throw std::runtime_error("cannot compress: " + zlibFailure(result));
     }
+    out.resize(stream.total_out);
     return out;
 }
 
