@@ -18,14 +18,12 @@
 namespace inspect {
 namespace {
 
-std::filesystem::path makeCopyFolder(const std::filesystem::path& data) {
+std::filesystem::path makeTemporaryFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "folio-pack-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot make a temporary folder");
     }
-    std::filesystem::path folder = pattern;
-    std::filesystem::copy_file(data, folder / DATA_FILE_NAME);
-    return folder;
+    return pattern;
 }
 
 }  // namespace
@@ -37,7 +35,7 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
     }
     std::filesystem::path folder = data.parent_path().empty() ? "." : data.parent_path();
     if (data.filename() != DATA_FILE_NAME) {
-        copyFolder_.path = makeCopyFolder(data);
+        copyFolder_.path = makeTemporaryFolder();
         folder = copyFolder_.path;
     }
     platform::Settings settings;
@@ -50,6 +48,10 @@ ViewerPages::ViewerPages(const std::string& dataPath) {
 }
 
 void ViewerPages::start() {
+    if (!copyFolder_.path.empty()) {
+        std::filesystem::copy_file(dataPath_, copyFolder_.path / DATA_FILE_NAME,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     // The viewer's start-up, less the time-stamp test, the pointer and the
     // tick handler. Where it ends the program, the viewer's words say why.
     const size_t said = machine_->standardOutput().size();
@@ -76,10 +78,6 @@ void ViewerPages::restart() {
         }
     }
     clearViewerState();
-    if (!copyFolder_.path.empty()) {
-        std::filesystem::copy_file(dataPath_, copyFolder_.path / DATA_FILE_NAME,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
     start();
 }
 

@@ -51,7 +51,8 @@ class ViewerPages {
     void showOnly(int n);
 
   private:
-    // The viewer's start-up; throws std::runtime_error.
+    // The viewer's start-up on the book at dataPath_ (copied first where the
+    // file is not named "data"); throws std::runtime_error.
     void start();
 
     // Removed with its contents when the pages go, also when the
