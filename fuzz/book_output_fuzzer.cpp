@@ -1,15 +1,17 @@
 // Any book (compact, fuzz/compact_book.h) through the commands that draw and
-// take it apart: every page shown by the viewer as render shows it (the
-// first and the last taken off the screen as render's picture; the rest
-// only shown, since taking the screen is the same loop over every pixel
-// whatever the page), one input in sixteen drawn as sheet draws it, then unpack
-// into an empty folder. A book that unpack says it carries over whole builds
-// again from what unpack wrote, into the same book as the viewer reads it.
+// take it apart: one input in sixteen drawn as sheet draws it; every page
+// shown by the viewer as render shows it, started afresh for each input on
+// one virtual PC (the first and the last page taken off the screen as
+// render's picture; the rest only shown, since taking the screen is the same
+// loop over every pixel whatever the page); then unpack into an empty
+// folder. A book that unpack says it carries over whole builds again from
+// what unpack wrote, into the same book as the viewer reads it.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,18 +36,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One virtual PC for the run, the viewer started on it afresh for each input
+// as render starts it: every input from the data of a freshly loaded program,
+// the blocks of the last given back. Only one machine exists at a time: the
+// sheet, which starts its own, ends it.
+std::optional<inspect::ViewerPages> viewer;
+
 void showPages(const std::string& path) {
     try {
-        // Every input starts from the data of a freshly loaded program.
-        clearViewerState();
-        inspect::ViewerPages viewer(path);
-        const int last = viewer.pageCount() - 1;
+        if (viewer) {
+            viewer->restart();
+        } else {
+            clearViewerState();
+            viewer.emplace(path);
+        }
+        const int last = viewer->pageCount() - 1;
         for (int n = 0; n <= last; ++n) {
             if (n == 0 || n == last) {
                 static screen::ScreenCapture capture;  // its megabyte mapped once
-                viewer.show(n, capture);
+                viewer->show(n, capture);
             } else {
-                viewer.showOnly(n);
+                viewer->showOnly(n);
             }
         }
     } catch (const std::runtime_error&) {
@@ -56,6 +67,7 @@ void showPages(const std::string& path) {
 void drawSheet(const std::string& path) {
     std::string words[] = {path, "-o", fuzz_scratch::folder() + "/sheet.png"};
     char* args[] = {words[0].data(), words[1].data(), words[2].data()};
+    viewer.reset();
     clearViewerState();
     // A book sheet refuses is said on standard error, status 1.
     pack::sheetCommand(pack::Arguments(args, std::size(args)));
@@ -119,8 +131,12 @@ void unpackAndBuild(const inspect::BookFile& file, const std::string& path, bool
         // Pictures written fast: build reads each back and the book it makes
         // is compared, whatever the PNG's size. The encoder is kept from one
         // input to the next: every page stands on the same picture, which it
-        // then compresses once, each page's palette written afresh.
-        static png::IndexedEncoder pictures(png::Compression::fast);
+        // then compresses once, each page's palette written afresh. A few
+        // kept, so that it soon reuses its memory for each input's new shade
+        // tables (an input that leaves more allocations than it found is run
+        // again for the leak check).
+        static png::IndexedEncoder pictures(png::Compression::fast, png::IndexedEncoder::KEPT_BYTES,
+                                            16);
         lost = inspect::unpackBook(
             file, folder.string(),
             {path, pack::DEFAULT_FONT, plain, png::Compression::fast, &pictures});
@@ -152,10 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     book.load(std::span(bytes, size));
     const std::span<const uint8_t> data = book.whole();
     const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
-    showPages(path);
+    // The sheet first: its machine ends the kept one, which the pages then
+    // start again within the same input, so that the input leaves no more
+    // allocations than it found (else the leak check runs it again).
     if (oneInSixteen(std::span(bytes, size))) {
         drawSheet(path);
     }
+    showPages(path);
     // The first byte picks the plain manifest, so that both forms are fuzzed.
     const bool plain = size > 0 && (bytes[0] & 1) != 0;
     unpackAndBuild(kept.read(data), path, plain);

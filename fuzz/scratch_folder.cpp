@@ -37,9 +37,11 @@ const std::string& folder() {
 
 std::string writeFile(const std::string& name, std::span<const uint8_t> bytes) {
     std::string path = folder() + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written over what the last input left, then cut to length: the file's
+    // memory is kept rather than given back and taken again for each input.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-        close(fd) != 0) {
+        ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || close(fd) != 0) {
         std::abort();
     }
     return path;

@@ -339,6 +339,38 @@ TEST(Check, FindsExactlyTheFaultOfEachBook) {
     }
 }
 
+// The text colours' pixels counted and the first placed, the same whether a
+// picture is scanned or met again on the next page; 229 and 232, one off,
+// are not counted.
+TEST(Check, CountsThePixelsInTheTextColoursOfEveryPicture) {
+    book::Book b = cleanBook();
+    std::vector<uint8_t> picture = b.pages[1].picture;
+    picture[SCREEN_WIDTH * 7 + 3] = MARKED_TEXT_COLOUR;
+    picture[SCREEN_WIDTH * 5 + 9] = NORMAL_TEXT_COLOUR;
+    picture[SCREEN_WIDTH * 5 + 10] = NORMAL_TEXT_COLOUR - 1;
+    picture[SCREEN_WIDTH * 5 + 11] = MARKED_TEXT_COLOUR + 1;
+    picture.back() = NORMAL_TEXT_COLOUR;  // in the last word
+    b.pages[1].picture = picture;
+    b.pages[2].picture = picture;
+    b.pages[0].picture[7] = MARKED_TEXT_COLOUR;
+    const std::string threeAt =
+        "3 picture pixels use palette entries 230 or 231, which show in the "
+        "text colours (first at (9, 5))";
+    const std::vector<std::pair<int, std::string>> expected = {
+        {0,
+         "1 picture pixel uses palette entries 230 or 231, which show in the text colours "
+         "(first at (7, 0))"},
+        {1, threeAt},
+        {2, threeAt}};
+    std::vector<std::pair<int, std::string>> found;
+    for (const inspect::Finding& f : checkOf(b, book::serialize(b), expectedDataTime)) {
+        if (f.code == "text-colour-pixels") {
+            found.emplace_back(f.page, f.message);
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/png/indexed_encoder.h"
@@ -45,21 +46,27 @@ TEST(IndexedEncoder, APictureMetAgainGivesTheFileAFreshEncodingGives) {
         {64, 48, 1, 256, 3}, {64, 48, 1, 16, 4},  {64, 48, 4, 256, 5}, {64, 48, 5, 256, 5},
         {64, 48, 6, 256, 5}, {64, 48, 7, 256, 5}, {64, 48, 1, 256, 6}, {64, 48, 1, 256, 7},
     };
+    // Four pages' pictures kept, or two pictures of any size.
+    const std::vector<std::pair<size_t, size_t>> bounds = {{4 * 64 * 48, SIZE_MAX},
+                                                           {4 * 64 * 48, 2}};
     for (png::Compression c : {png::Compression::smallest, png::Compression::fast}) {
-        png::IndexedEncoder encoder(c, 4 * 64 * 48);  // four pages' pictures kept
-        for (size_t k = 0; k < uses.size(); ++k) {
-            SCOPED_TRACE(testing::Message()
-                         << "compression " << static_cast<int>(c) << ", use " << k);
-            const Use& u = uses[k];
-            const Bytes indices = picture(u.width, u.height, u.picture);
-            const std::vector<png::Rgb> colours = palette(u.entries, u.palette);
-            const Bytes file = encoder.encode(u.width, u.height, indices, colours, "p.png");
-            EXPECT_EQ(file, png::encodeIndexed(u.width, u.height, indices, colours, "p.png", c));
-            const png::Image read = png::decode(file, "p.png");
-            EXPECT_EQ(read.indices, indices);
-            ASSERT_EQ(read.palette.size(), u.entries);
-            EXPECT_EQ(read.palette.back()[0], colours.back().red);
-            EXPECT_EQ(read.palette.back()[2], colours.back().blue);
+        for (const auto& [bytes, count] : bounds) {
+            png::IndexedEncoder encoder(c, bytes, count);
+            for (size_t k = 0; k < uses.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "compression " << static_cast<int>(c)
+                                                << ", at most " << count << " kept, use " << k);
+                const Use& u = uses[k];
+                const Bytes indices = picture(u.width, u.height, u.picture);
+                const std::vector<png::Rgb> colours = palette(u.entries, u.palette);
+                const Bytes file = encoder.encode(u.width, u.height, indices, colours, "p.png");
+                EXPECT_EQ(file,
+                          png::encodeIndexed(u.width, u.height, indices, colours, "p.png", c));
+                const png::Image read = png::decode(file, "p.png");
+                EXPECT_EQ(read.indices, indices);
+                ASSERT_EQ(read.palette.size(), u.entries);
+                EXPECT_EQ(read.palette.back()[0], colours.back().red);
+                EXPECT_EQ(read.palette.back()[2], colours.back().blue);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -93,10 +94,7 @@ class Output {
         if (count > bytes_.size() - at_) {
             throw WriteError("internal error: the book outgrew its computed size");
         }
-        uint8_t* to = bytes_.data() + at_;
-        for (size_t i = 0; i < count; ++i) {
-            to[i] = data[i];
-        }
+        std::copy_n(data, count, bytes_.data() + at_);
         at_ += count;
     }
     template <typename Bytes>

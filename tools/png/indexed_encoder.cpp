@@ -37,8 +37,8 @@ size_t paletteChunk(const std::vector<uint8_t>& file) {
 
 }  // namespace
 
-IndexedEncoder::IndexedEncoder(Compression compression, size_t keptBytes)
-    : compression_(compression), keptLimit_(keptBytes) {}
+IndexedEncoder::IndexedEncoder(Compression compression, size_t keptBytes, size_t keptPictures)
+    : compression_(compression), keptLimit_(keptBytes), keptCountLimit_(keptPictures) {}
 
 const std::vector<uint8_t>& IndexedEncoder::made(uint32_t width, uint32_t height,
                                                  const std::vector<uint8_t>& indices,
@@ -55,7 +55,8 @@ const std::vector<uint8_t>& IndexedEncoder::made(uint32_t width, uint32_t height
         // Room made by the least recently used; the last to go lends its
         // memory to the new one.
         std::list<Made> gone;
-        while (!made_.empty() && keptBytes_ + indices.size() > keptLimit_) {
+        while (!made_.empty() &&
+               (keptBytes_ + indices.size() > keptLimit_ || made_.size() >= keptCountLimit_)) {
             keptBytes_ -= made_.back().indices.size();
             gone.splice(gone.begin(), made_, std::prev(made_.end()));
         }

@@ -25,8 +25,11 @@ class IndexedEncoder {
     // which a fuzzer's inputs share from one to the next.
     static constexpr size_t KEPT_BYTES = size_t{4} << 20;
 
+    // keptPictures bounds how many are kept whatever their size: a reader of
+    // many books (a fuzzer) that sets it reuses the kept memory once that
+    // many are met, rather than taking more for each new small picture.
     explicit IndexedEncoder(Compression compression = Compression::smallest,
-                            size_t keptBytes = KEPT_BYTES);
+                            size_t keptBytes = KEPT_BYTES, size_t keptPictures = SIZE_MAX);
 
     // As encodeIndexed.
     std::vector<uint8_t> encode(uint32_t width, uint32_t height,
@@ -53,6 +56,7 @@ class IndexedEncoder {
 
     Compression compression_;
     size_t keptLimit_;
+    size_t keptCountLimit_;
     std::list<Made> made_;  // the most recently used first
     size_t keptBytes_ = 0;
 };

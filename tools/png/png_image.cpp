@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -119,17 +121,30 @@ void readIndexed(png_structp ptr, png_infop info, int bitDepth, const std::strin
     png_read_update_info(ptr, info);
     image.indices.resize(static_cast<size_t>(image.width) * image.height);
     readRows(ptr, image.indices.data(), image.width, image.height, passes);
+    // Every pixel through all 256 entries, those past the palette's end
+    // black, and the colours used noted: no test a pixel.
+    std::array<std::array<uint8_t, 4>, 256> colours{};
+    const size_t known = std::min(image.palette.size(), colours.size());  // at most 256 in a PNG
+    std::copy_n(image.palette.begin(), known, colours.begin());
+    std::array<uint8_t, 256> used{};
     image.rgba.resize(image.indices.size() * 4);
-    for (size_t i = 0; i < image.indices.size(); ++i) {
-        uint8_t index = image.indices[i];
-        if (index >= image.palette.size()) {
-            // A PNG may not do this; what such a pixel shows is nowhere said.
-            throw Error(name + ": the pixel at (" + std::to_string(i % image.width) + ", " +
-                        std::to_string(i / image.width) + ") has colour " + std::to_string(index) +
-                        ", past the " + std::to_string(image.palette.size()) +
-                        " colours of its palette");
-        }
-        std::memcpy(&image.rgba[i * 4], image.palette[index].data(), 4);
+    uint8_t* rgba = image.rgba.data();
+    for (const uint8_t index : image.indices) {
+        used[index] = 1;
+        std::memcpy(rgba, colours[index].data(), 4);
+        rgba += 4;
+    }
+    const auto past = std::find(used.begin() + static_cast<ptrdiff_t>(known), used.end(), 1);
+    if (past != used.end()) {
+        // A PNG may not do this; what such a pixel shows is nowhere said.
+        const auto i = static_cast<size_t>(
+            std::find_if(image.indices.begin(), image.indices.end(),
+                         [&](uint8_t index) { return index >= image.palette.size(); }) -
+            image.indices.begin());
+        throw Error(name + ": the pixel at (" + std::to_string(i % image.width) + ", " +
+                    std::to_string(i / image.width) + ") has colour " +
+                    std::to_string(image.indices[i]) + ", past the " +
+                    std::to_string(image.palette.size()) + " colours of its palette");
     }
 }
 

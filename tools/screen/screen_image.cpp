@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace screen {
@@ -11,20 +12,32 @@ void convertScreen(uint16_t mode, const uint8_t* displayMemory, const uint8_t* d
         std::memset(rgb, 0, SCREEN_RGB_BYTES);
         return;
     }
-    // Four bytes a pixel, the fourth overwritten by the next pixel's: one
-    // load and one store each rather than three of each (each checked under
-    // a sanitizer, and a memcpy of three a call of its own).
-    std::array<std::array<uint8_t, 4>, 256> colours{};
+    // Eight pixels a step: one load of their indices and three stores of
+    // their colours, rather than a load and a store each (every one checked
+    // under a sanitizer). The stores lay the bytes out little-endian, as
+    // every host of ours is.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr int PIXELS = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
+    static_assert(PIXELS % 8 == 0);
+    std::array<uint64_t, 256> colours{};  // red in the low byte
     for (int i = 0; i < 256; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            colours[i][c] = dacComponentTo8Bit(dac[i * 3 + c]);
-        }
+        colours[i] = uint64_t{dacComponentTo8Bit(dac[i * 3])} |
+                     uint64_t{dacComponentTo8Bit(dac[i * 3 + 1])} << 8 |
+                     uint64_t{dacComponentTo8Bit(dac[i * 3 + 2])} << 16;
     }
-    const int last = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH - 1;
-    for (int i = 0; i < last; ++i) {
-        std::memcpy(rgb + i * 3, colours[displayMemory[i]].data(), 4);
+    for (int i = 0; i < PIXELS; i += 8) {
+        uint64_t at = 0;  // the eight indices, the first in the low byte
+        std::memcpy(&at, displayMemory + i, sizeof at);
+        // Named, not an array: each stays in a register.
+        const uint64_t p0 = colours[at & 0xFF], p1 = colours[(at >> 8) & 0xFF],
+                       p2 = colours[(at >> 16) & 0xFF], p3 = colours[(at >> 24) & 0xFF],
+                       p4 = colours[(at >> 32) & 0xFF], p5 = colours[(at >> 40) & 0xFF],
+                       p6 = colours[(at >> 48) & 0xFF], p7 = colours[at >> 56];
+        const uint64_t words[3] = {p0 | p1 << 24 | p2 << 48,
+                                   p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56,
+                                   p5 >> 8 | p6 << 16 | p7 << 40};
+        std::memcpy(rgb + i * 3, words, sizeof words);
     }
-    std::memcpy(rgb + last * 3, colours[displayMemory[last]].data(), 3);
 }
 
 void convertScreenToXrgb(uint16_t mode, const uint8_t* displayMemory, const uint8_t* dac,

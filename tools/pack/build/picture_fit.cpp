@@ -58,11 +58,11 @@ std::optional<Fit> fitNamed(std::string_view name) {
 }
 
 bool hasTransparency(const png::Image& image) {
-    for (size_t p = 3; p < image.rgba.size(); p += 4) {
-        if (image.rgba[p] != 255)
-            return true;
-    }
-    return false;
+    // The alphas together, with no test a pixel.
+    uint8_t all = 255;
+    for (size_t p = 3; p < image.rgba.size(); p += 4)
+        all &= image.rgba[p];
+    return all != 255;
 }
 
 void compositeOver(png::Image& image, Rgb8 background) {

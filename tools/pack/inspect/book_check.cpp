@@ -3,6 +3,7 @@
 #include "tools/pack/counted.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -33,30 +34,48 @@ std::string point(int x, int y) {
     return text;
 }
 
-// How many pixels have the value, and where the first stands (size if none):
-// memchr's jumps, which take a picture of few such pixels in a stride.
-std::pair<size_t, size_t> pixelsOf(const std::vector<uint8_t>& picture, uint8_t value) {
-    const uint8_t* const start = picture.data();
-    const uint8_t* const end = start + picture.size();
+// How many picture pixels are in the text colours, and where the first stands.
+struct TextColourPixels {
     size_t count = 0;
-    size_t first = picture.size();
-    for (const void* at = std::memchr(start, value, picture.size()); at != nullptr;) {
-        const auto* pixel = static_cast<const uint8_t*>(at);
-        first = count == 0 ? static_cast<size_t>(pixel - start) : first;
-        ++count;
-        at = std::memchr(pixel + 1, value, static_cast<size_t>(end - pixel - 1));
+    size_t first = 0;  // when count > 0
+};
+
+// Counted eight at a time (230 and 231 differ in the last bit alone): a
+// branch and a check a pixel would cost more than all the rest of check. The
+// first found by memchr.
+TextColourPixels textColourPixels(const std::vector<uint8_t>& picture) {
+    static_assert(NORMAL_TEXT_COLOUR == 0xE6 && MARKED_TEXT_COLOUR == 0xE7);
+    constexpr uint64_t ONES = 0x0101010101010101;
+    constexpr uint64_t LOW7 = 0x7F * ONES;
+    TextColourPixels found;
+    size_t i = 0;
+    for (; i + 8 <= picture.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, picture.data() + i, sizeof word);
+        const uint64_t differs = (word & (0xFE * ONES)) ^ (0xE6 * ONES);  // 0 where one matches
+        // The top bit of each byte set where the byte is 0.
+        const uint64_t zero = ~(((differs & LOW7) + LOW7) | differs) & (0x80 * ONES);
+        found.count += static_cast<size_t>(std::popcount(zero));
     }
-    return {count, first};
+    for (; i < picture.size(); ++i) {
+        found.count += static_cast<size_t>((picture[i] & 0xFE) == 0xE6);
+    }
+    found.first = picture.size();
+    for (const uint8_t colour : {NORMAL_TEXT_COLOUR, MARKED_TEXT_COLOUR}) {
+        const void* at =
+            found.count > 0 ? std::memchr(picture.data(), colour, found.first) : nullptr;
+        if (at != nullptr) {
+            found.first = static_cast<size_t>(static_cast<const uint8_t*>(at) - picture.data());
+        }
+    }
+    return found;
 }
 
-void checkPicture(int k, const book::Page& page, std::vector<Finding>& out) {
-    const auto [normal, firstNormal] = pixelsOf(page.picture, NORMAL_TEXT_COLOUR);
-    const auto [marked, firstMarked] = pixelsOf(page.picture, MARKED_TEXT_COLOUR);
-    const size_t count = normal + marked;
-    const size_t first = std::min(firstNormal, firstMarked);
+void checkPicture(int k, const TextColourPixels& pixels, std::vector<Finding>& out) {
+    const size_t count = pixels.count;
     if (count > 0) {
-        int x = static_cast<int>(first % SCREEN_WIDTH);
-        int y = static_cast<int>(first / SCREEN_WIDTH);
+        int x = static_cast<int>(pixels.first % SCREEN_WIDTH);
+        int y = static_cast<int>(pixels.first / SCREEN_WIDTH);
         out.push_back(at(Severity::warning, "text-colour-pixels", k, -1,
                          pack::counted(static_cast<int64_t>(count), "picture pixel") +
                              (count == 1 ? " uses" : " use") + " palette entries " +
@@ -178,6 +197,34 @@ void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
     }
 }
 
+// Stably by page, each finding moved once (a damaged palette gives hundreds
+// of them, each with its strings): counted by page, then placed.
+std::vector<Finding> inPageOrder(std::vector<Finding> findings) {
+    const auto byPage = [](const Finding& a, const Finding& b) { return a.page < b.page; };
+    if (std::is_sorted(findings.begin(), findings.end(), byPage)) {
+        return findings;
+    }
+    const auto [lowest, highest] = std::minmax_element(findings.begin(), findings.end(), byPage);
+    const int first = lowest->page;
+    std::vector<size_t> starts(static_cast<size_t>(highest->page - first) + 2, 0);
+    for (const Finding& f : findings) {
+        ++starts[static_cast<size_t>(f.page - first) + 1];
+    }
+    for (size_t k = 1; k < starts.size(); ++k) {
+        starts[k] += starts[k - 1];
+    }
+    std::vector<size_t> order(findings.size());  // the findings by page
+    for (size_t i = 0; i < findings.size(); ++i) {
+        order[starts[static_cast<size_t>(findings[i].page - first)]++] = i;
+    }
+    std::vector<Finding> sorted;
+    sorted.reserve(findings.size());
+    for (const size_t i : order) {
+        sorted.push_back(std::move(findings[i]));
+    }
+    return sorted;
+}
+
 }  // namespace
 
 PixelRect drawnButton(const book::HotspotEntry& hotspot) {
@@ -217,6 +264,7 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
                              ": the viewer stops with \"Program is corrupted.\" (folio-pack "
                              "stamp sets it)"));
     }
+    out.reserve(file.findings.size() + 4 * file.book.pages.size());  // room for a few a page
     out.insert(out.end(), file.findings.begin(), file.findings.end());
     if (!file.opens) {
         return out;
@@ -227,19 +275,25 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
     if (viewer) {
         lintContrast(file, *viewer, out);
     }
+    // A picture the same as the last one scanned (a title's background under
+    // several texts, every page of a fuzzer's book) is compared, not scanned.
+    const std::vector<uint8_t>* scanned = nullptr;
+    TextColourPixels pixels;
     for (size_t k = 0; k < file.book.pages.size(); ++k) {
         if (!file.pages[k].complete) {
             continue;  // already reported; what was not read means nothing
         }
         const book::Page& page = file.book.pages[k];
         int index = static_cast<int>(k);
-        checkPicture(index, page, out);
+        if (scanned == nullptr || *scanned != page.picture) {
+            pixels = textColourPixels(page.picture);
+            scanned = &page.picture;
+        }
+        checkPicture(index, pixels, out);
         checkTextGrid(index, page, out);
         checkHotspots(index, page, out);
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Finding& a, const Finding& b) { return a.page < b.page; });
-    return out;
+    return inPageOrder(std::move(out));
 }
 
 bool errorsAmong(const std::vector<Finding>& findings) {

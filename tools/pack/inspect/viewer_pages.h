@@ -33,6 +33,13 @@ class ViewerPages {
     ViewerPages(const ViewerPages&) = delete;
     ViewerPages& operator=(const ViewerPages&) = delete;
 
+    // Starts the viewer again, on the book now at the same path, on the same
+    // virtual PC: its start-up as the constructor runs it, from the data of a
+    // freshly loaded program, after the blocks the last start took are given
+    // back. For a reader of many books in a row (a fuzzer), which then sets
+    // the machine up once. Throws std::runtime_error as the constructor.
+    void restart();
+
     // The number of pages the viewer took from the page table.
     int pageCount() const;
     // Loads and shows page n, and returns the screen.
@@ -44,6 +51,10 @@ class ViewerPages {
     void showOnly(int n);
 
   private:
+    // The viewer's start-up on the book at dataPath_ (copied first where the
+    // file is not named "data"); throws std::runtime_error.
+    void start();
+
     // Removed with its contents when the pages go, also when the
     // constructor fails; empty when the file is named "data".
     struct CopyFolder {
@@ -51,6 +62,7 @@ class ViewerPages {
         ~CopyFolder();
     } copyFolder_;
     std::unique_ptr<platform::Machine> machine_;
+    std::string dataPath_;
 };
 
 }  // namespace inspect
