@@ -1,6 +1,7 @@
 #include "render/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "content/page_model.h"
@@ -26,6 +27,20 @@ constexpr uint8_t MARKER = 64;  // "@"
 constexpr uint64_t EVERY_BYTE = 0x0101010101010101u;
 // Letters of a book face fit in 12 rows: the 4 blank ones are not drawn.
 constexpr int32_t SHORT_GLYPH_ROWS = 12;
+
+// The mask of every glyph row's bits, made once: a font is turned into masks
+// with one lookup a row.
+const std::array<uint64_t, 256> ROW_MASKS = [] {
+    std::array<uint64_t, 256> masks{};
+    for (int32_t bits = 0; bits < 256; ++bits) {
+        std::array<uint8_t, CELL_WIDTH> pixels{};
+        for (int32_t k = 0; k < CELL_WIDTH; ++k) {
+            pixels[k] = (bits & (0x80 >> k)) != 0 ? 0xFF : 0x00;
+        }
+        std::memcpy(&masks[bits], pixels.data(), sizeof masks[bits]);
+    }
+    return masks;
+}();
 
 // Glyph cells are aligned to the grid, so a cell lies either wholly inside the
 // frame or wholly outside it; outside ones are dropped.
@@ -178,11 +193,7 @@ void buildGlyphMasks() {
         int32_t bottom = 0;
         for (int32_t r = 0; r < GLYPH_HEIGHT; ++r) {
             const uint8_t bits = font->glyphs[g][r];
-            uint8_t pixels[CELL_WIDTH];
-            for (int32_t k = 0; k < CELL_WIDTH; ++k) {
-                pixels[k] = (bits & (0x80 >> k)) != 0 ? 0xFF : 0x00;
-            }
-            std::memcpy(&glyphMasks.rows[g][r], pixels, sizeof pixels);
+            glyphMasks.rows[g][r] = ROW_MASKS[bits];
             if (bits != 0) {
                 top = top < r ? top : r;
                 bottom = r + 1;
