@@ -197,34 +197,6 @@ void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
     }
 }
 
-// Stably by page, each finding moved once (a damaged palette gives hundreds
-// of them, each with its strings): counted by page, then placed.
-std::vector<Finding> inPageOrder(std::vector<Finding> findings) {
-    const auto byPage = [](const Finding& a, const Finding& b) { return a.page < b.page; };
-    if (std::is_sorted(findings.begin(), findings.end(), byPage)) {
-        return findings;
-    }
-    const auto [lowest, highest] = std::minmax_element(findings.begin(), findings.end(), byPage);
-    const int first = lowest->page;
-    std::vector<size_t> starts(static_cast<size_t>(highest->page - first) + 2, 0);
-    for (const Finding& f : findings) {
-        ++starts[static_cast<size_t>(f.page - first) + 1];
-    }
-    for (size_t k = 1; k < starts.size(); ++k) {
-        starts[k] += starts[k - 1];
-    }
-    std::vector<size_t> order(findings.size());  // the findings by page
-    for (size_t i = 0; i < findings.size(); ++i) {
-        order[starts[static_cast<size_t>(findings[i].page - first)]++] = i;
-    }
-    std::vector<Finding> sorted;
-    sorted.reserve(findings.size());
-    for (const size_t i : order) {
-        sorted.push_back(std::move(findings[i]));
-    }
-    return sorted;
-}
-
 }  // namespace
 
 PixelRect drawnButton(const book::HotspotEntry& hotspot) {
@@ -293,7 +265,9 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
         checkTextGrid(index, page, out);
         checkHotspots(index, page, out);
     }
-    return inPageOrder(std::move(out));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Finding& a, const Finding& b) { return a.page < b.page; });
+    return out;
 }
 
 bool errorsAmong(const std::vector<Finding>& findings) {
