@@ -1,8 +1,9 @@
 // The signal tick back end: the program on a thread of its own, the tick a
 // POSIX signal to it (a timer on the real clock; on the virtual one, for
 // each tick asked for, the processor's own, or runTicks's when it finds the
-// processor idle), the idle wait a sigsuspend that either signal ends. At the fixed point the real
-// clock's timer stops until input comes (tick_deferral.h).
+// processor idle), the idle wait a sigsuspend that either signal ends. At
+// the fixed point the real clock's timer stops until input comes
+// (tick_deferral.h).
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
