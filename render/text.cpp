@@ -227,31 +227,31 @@ void drawPageText() {
     WaitingGlyph waiting;
     // One choice a code: as a switch, which the fuzz build's comparison
     // tracing passes over at once (its cases are all small), where a chain
-    // of tests is traced test by test.
+    // of tests is traced test by test. One call places every glyph, so that
+    // it is inlined once.
     for (int32_t position = 0; position < MAX_TEXT; ++position) {
-        const uint8_t b = pageText[position];
-        switch (b) {
+        uint8_t glyph = pageText[position];
+        switch (glyph) {
             case END_OF_TEXT:
                 waiting.flush();
                 return;
             case LINE_BREAK:
                 textCursor.column = 0;
                 textCursor.row = static_cast<int16_t>(textCursor.row + 1);
-                break;
+                continue;
             case IGNORED:
-                break;
+                continue;
             case MARKER:  // a space in the marked colour
                 colour = MARKED_TEXT_COLOUR;
-                placeGlyphSolid(waiting, SPACE, colour);
+                glyph = SPACE;
                 break;
             case SPACE:
                 colour = NORMAL_TEXT_COLOUR;
-                placeGlyphSolid(waiting, b, colour);
                 break;
             default:
-                placeGlyphSolid(waiting, b, colour);
                 break;
         }
+        placeGlyphSolid(waiting, glyph, colour);
     }
     waiting.flush();
 }
