@@ -257,6 +257,8 @@ std::vector<std::string> unpackBook(const BookFile& file, const std::string& fol
     if (!file.opens || file.book.pages.empty()) {
         throw std::runtime_error("the book has no page the viewer opens; nothing to unpack");
     }
+    // Some forty files into two folders: each folder looked through once.
+    const output::SweepOnce sweep;
     return Unpacker(file, folder, options).run();
 }
 
