@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <numeric>
 #include <string>
 #include <utility>
 
@@ -266,19 +265,9 @@ std::vector<Finding> checkBook(const BookFile& file, std::optional<int64_t> file
         checkTextGrid(index, page, out);
         checkHotspots(index, page, out);
     }
-    // In page order, each page's in the order found. Their places are sorted
-    // and each finding then moved once: a damaged book has thousands, which
-    // sorting in place would move a dozen times each.
-    std::vector<size_t> order(out.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return out[a].page < out[b].page; });
-    std::vector<Finding> sorted;
-    sorted.reserve(out.size());
-    for (const size_t i : order) {
-        sorted.push_back(std::move(out[i]));
-    }
-    return sorted;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Finding& a, const Finding& b) { return a.page < b.page; });
+    return out;
 }
 
 bool errorsAmong(const std::vector<Finding>& findings) {
