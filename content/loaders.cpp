@@ -11,7 +11,9 @@ int16_t int16At(const uint8_t* bytes) {
     return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-void unscramble(uint8_t* bytes, int32_t count, uint8_t key) {
+// Out of line, so that the fuzz build can leave its loop, the same for every
+// byte, out of the edge counting (fuzz/coverage_ignorelist.txt).
+[[gnu::noinline]] void unscramble(uint8_t* bytes, int32_t count, uint8_t key) {
     for (int32_t i = 0; i < count; ++i) {
         bytes[i] ^= key;
     }

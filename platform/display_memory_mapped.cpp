@@ -23,8 +23,12 @@ namespace platform {
 // Display memory is device memory: the host's copy may overlap the program's
 // drawing, as a monitor's scan-out does, and neither waits for the other. The
 // machine's own accesses through the whole mapping are relaxed atomics, so
-// that such an overlap is no data race.
-void clearDisplayMemory(VideoAdapter& video) {
+// that such an overlap is no data race. The clearing is left out of the
+// address and undefined-behaviour checks: its stores go through the host's
+// mapping, which is never poisoned, at offsets of a fixed loop inside it, so
+// checking each of the 65,536 finds nothing and made a mode set under the
+// sanitizers cost as much as loading a page.
+__attribute__((no_sanitize("address", "undefined"))) void clearDisplayMemory(VideoAdapter& video) {
     auto* words = reinterpret_cast<uint64_t*>(video.memory);
     for (uint32_t i = 0; i < DISPLAY_MEMORY_SIZE / sizeof(uint64_t); ++i) {
         __atomic_store_n(words + i, uint64_t{0}, __ATOMIC_RELAXED);

@@ -1,5 +1,7 @@
 #include "render/buttons.h"
 
+#include <algorithm>
+
 #include "content/page_model.h"
 #include "render/shade_pass.h"
 #include "render/text.h"
@@ -39,9 +41,7 @@ void drawButtons() {
         }
         const int32_t n = h.labelLength;
         kinds[0] = LEFT_END;
-        for (int32_t j = 1; j <= n; ++j) {
-            kinds[j] = MIDDLE;
-        }
+        std::fill_n(kinds + 1, n, MIDDLE);
         kinds[n + 1] = RIGHT_END;
         // The label sits on the cell grid: >> rounds toward minus infinity.
         textCursor.column = static_cast<int16_t>((h.x1 >> 3) + 1);

@@ -121,6 +121,96 @@ void composeShadeTables() {
     }
 }
 
+namespace {
+
+// Where a run lands in the frame, as shadeRun decides it; the two painting
+// loops below follow from it.
+struct RunArea {
+    // The run's rectangle clipped to the frame: columns left to left + width,
+    // rows top to bottom - 1.
+    int64_t left;
+    int32_t width;
+    int64_t top;
+    int64_t bottom;
+    bool pieces;
+    int64_t pieceLeft;
+    int64_t pieceTop;
+    Overlap shown;         // the pieces in the rectangle's columns
+    bool piecesCoverSpan;  // a button wholly in the frame: its pieces give every code
+    bool glyphs;
+    int64_t glyphTop;
+    int32_t firstColumn;  // the glyph cells in the grid
+    int32_t endColumn;
+    uint8_t glyphCode;
+};
+
+// The two loops are kept out of line so that the fuzz build can leave them
+// out of its edge counting (fuzz/coverage_ignorelist.txt): which rows and
+// pixels they paint follows from the area.
+
+// The rows of the pieces, the glyphs' rows over them included, each as one
+// span of codes.
+[[gnu::noinline]] void shadePieceRows(const ShadeRun& run, const RunArea& area) {
+    // A row's codes, from 8 bytes before left: an item that overlaps the
+    // span lies wholly in the buffer.
+    constexpr int32_t MARGIN = 8;
+    alignas(8) uint8_t codes[MARGIN + SCREEN_WIDTH + MARGIN];
+    uint8_t* line = run.frame->pixels + area.top * SCREEN_WIDTH + area.left;
+    for (int64_t y = area.top; y < area.bottom; ++y, line += SCREEN_WIDTH) {
+        const int64_t pieceRow = y - area.pieceTop;
+        const int64_t glyphRow = y - area.glyphTop;
+        const bool glyphRowHere = area.glyphs && glyphRow >= 0 && glyphRow < CELL_HEIGHT;
+        if (!(pieceRow >= 0 && pieceRow < PIECE_HEIGHT)) {
+            continue;  // glyphs alone, drawn by shadeGlyphRows
+        }
+        if (!area.piecesCoverSpan) {
+            std::memset(codes, 0, MARGIN + area.width + MARGIN);
+        }
+        for (int32_t i = area.shown.first; i < area.shown.end; ++i) {
+            const uint64_t rowCodes = pieceCodeRows[run.pieceKinds[i]][pieceRow];
+            std::memcpy(codes + MARGIN + (area.pieceLeft + PIECE_WIDTH * i - area.left), &rowCodes,
+                        sizeof rowCodes);
+        }
+        for (int32_t c = area.firstColumn; glyphRowHere && c < area.endColumn; ++c) {
+            const uint8_t g = run.glyphs[c - run.firstCell.column];
+            orWord(codes + MARGIN + (c * CELL_WIDTH - area.left),
+                   glyphMasks.rows[g][glyphRow] & (EVERY_BYTE * area.glyphCode));
+        }
+        shadeSpan(line, codes + MARGIN, area.width);
+    }
+}
+
+// The glyphs' rows outside the pieces' (a label, or the rows of a label above
+// or below its button's pieces), glyph by glyph: only the pixels under set
+// bits, a few a row.
+[[gnu::noinline]] void shadeGlyphRows(const ShadeRun& run, const RunArea& area) {
+    const int64_t pieceRowsFrom = area.pieces ? area.pieceTop - area.glyphTop : CELL_HEIGHT;
+    const int32_t coveredFrom =
+        static_cast<int32_t>(std::clamp<int64_t>(pieceRowsFrom, 0, CELL_HEIGHT));
+    const int32_t coveredTo =
+        static_cast<int32_t>(std::clamp<int64_t>(pieceRowsFrom + PIECE_HEIGHT, 0, CELL_HEIGHT));
+    uint8_t* cellRow = run.frame->pixels + area.glyphTop * SCREEN_WIDTH;
+    for (int32_t c = area.firstColumn; c < area.endColumn; ++c) {
+        const uint8_t* rows = font->glyphs[run.glyphs[c - run.firstCell.column]];
+        uint8_t* cell = cellRow + c * CELL_WIDTH;
+        for (int32_t r = 0; r < CELL_HEIGHT; ++r) {
+            if (r == coveredFrom) {
+                r = coveredTo;  // drawn with the pieces
+                if (r == CELL_HEIGHT) {
+                    break;
+                }
+            }
+            uint8_t* pixels = cell + r * SCREEN_WIDTH;
+            for (uint32_t bits = rows[r]; bits != 0; bits &= bits - 1) {
+                uint8_t& pixel = pixels[7 - std::countr_zero(bits)];  // bit b at x offset 7 - b
+                pixel = composedTables[pixel][area.glyphCode];
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void shadeRun(const ShadeRun& run) {
     // The glyphs' cells inside the grid, and their pixels.
     const int32_t row = run.firstCell.row;
@@ -158,67 +248,26 @@ void shadeRun(const ShadeRun& run) {
     if (left >= right || top >= bottom) {
         return;
     }
-    const int32_t width = static_cast<int32_t>(right - left);
-    const Overlap shown = overlapping(pieceLeft, run.pieceCount, left, right);
-    // A button wholly in the frame: its pieces give every code of their rows.
-    const bool piecesCoverSpan = pieceLeft <= left && pieceRight >= right;
-    const uint8_t glyphCode =
-        static_cast<uint8_t>(run.glyphTable == 0 ? THEN_TABLE_0 : run.glyphTable);
-
-    // A row's codes, from 8 bytes before left: an item that overlaps the
-    // span lies wholly in the buffer.
-    constexpr int32_t MARGIN = 8;
-    alignas(8) uint8_t codes[MARGIN + SCREEN_WIDTH + MARGIN];
-    uint8_t* line = run.frame->pixels + top * SCREEN_WIDTH + left;
-    for (int64_t y = top; y < bottom; ++y, line += SCREEN_WIDTH) {
-        const int64_t pieceRow = y - pieceTop;
-        const int64_t glyphRow = y - glyphTop;
-        const bool glyphRowHere = glyphs && glyphRow >= 0 && glyphRow < CELL_HEIGHT;
-        if (!(pieces && pieceRow >= 0 && pieceRow < PIECE_HEIGHT)) {
-            continue;  // glyphs alone, drawn below
-        }
-        if (!piecesCoverSpan) {
-            std::memset(codes, 0, MARGIN + width + MARGIN);
-        }
-        for (int32_t i = shown.first; i < shown.end; ++i) {
-            const uint64_t rowCodes = pieceCodeRows[run.pieceKinds[i]][pieceRow];
-            std::memcpy(codes + MARGIN + (pieceLeft + PIECE_WIDTH * i - left), &rowCodes,
-                        sizeof rowCodes);
-        }
-        for (int32_t c = firstColumn; glyphRowHere && c < endColumn; ++c) {
-            const uint8_t g = run.glyphs[c - run.firstCell.column];
-            orWord(codes + MARGIN + (c * CELL_WIDTH - left),
-                   glyphMasks.rows[g][glyphRow] & (EVERY_BYTE * glyphCode));
-        }
-        shadeSpan(line, codes + MARGIN, width);
+    const RunArea area{
+        .left = left,
+        .width = static_cast<int32_t>(right - left),
+        .top = top,
+        .bottom = bottom,
+        .pieces = pieces,
+        .pieceLeft = pieceLeft,
+        .pieceTop = pieceTop,
+        .shown = overlapping(pieceLeft, run.pieceCount, left, right),
+        .piecesCoverSpan = pieceLeft <= left && pieceRight >= right,
+        .glyphs = glyphs,
+        .glyphTop = glyphTop,
+        .firstColumn = firstColumn,
+        .endColumn = endColumn,
+        .glyphCode = static_cast<uint8_t>(run.glyphTable == 0 ? THEN_TABLE_0 : run.glyphTable),
+    };
+    if (pieces) {
+        shadePieceRows(run, area);
     }
-    if (!glyphs) {
-        return;
-    }
-    // The glyphs' rows outside the pieces' (a label, or the rows of a label
-    // above or below its button's pieces), glyph by glyph: only the pixels
-    // under set bits, a few a row.
-    const int64_t pieceRowsFrom = pieces ? pieceTop - glyphTop : CELL_HEIGHT;
-    const int32_t coveredFrom =
-        static_cast<int32_t>(std::clamp<int64_t>(pieceRowsFrom, 0, CELL_HEIGHT));
-    const int32_t coveredTo =
-        static_cast<int32_t>(std::clamp<int64_t>(pieceRowsFrom + PIECE_HEIGHT, 0, CELL_HEIGHT));
-    uint8_t* cellRow = run.frame->pixels + glyphTop * SCREEN_WIDTH;
-    for (int32_t c = firstColumn; c < endColumn; ++c) {
-        const uint8_t* rows = font->glyphs[run.glyphs[c - run.firstCell.column]];
-        uint8_t* cell = cellRow + c * CELL_WIDTH;
-        for (int32_t r = 0; r < CELL_HEIGHT; ++r) {
-            if (r == coveredFrom) {
-                r = coveredTo;  // drawn with the pieces
-                if (r == CELL_HEIGHT) {
-                    break;
-                }
-            }
-            uint8_t* pixels = cell + r * SCREEN_WIDTH;
-            for (uint32_t bits = rows[r]; bits != 0; bits &= bits - 1) {
-                uint8_t& pixel = pixels[7 - std::countr_zero(bits)];  // bit b at x offset 7 - b
-                pixel = composedTables[pixel][glyphCode];
-            }
-        }
+    if (glyphs) {
+        shadeGlyphRows(run, area);
     }
 }

@@ -43,9 +43,11 @@ const std::array<uint64_t, 256> ROW_MASKS = [] {
 }();
 
 // Glyph cells are aligned to the grid, so a cell lies either wholly inside the
-// frame or wholly outside it; outside ones are dropped.
+// frame or wholly outside it; outside ones are dropped. A negative column or
+// row, taken as unsigned, lies past the grid: one test each way.
 bool cellInFrame(TextCursor cell) {
-    return cell.column >= 0 && cell.column < GRID_COLUMNS && cell.row >= 0 && cell.row < GRID_ROWS;
+    return static_cast<uint16_t>(cell.column) < GRID_COLUMNS &&
+           static_cast<uint16_t>(cell.row) < GRID_ROWS;
 }
 
 uint8_t* cellOrigin(TextCursor cell) {
@@ -223,22 +225,32 @@ void drawPageText() {
     // The text's first glyphs, before any space or marker, are ordinary text.
     uint8_t colour = NORMAL_TEXT_COLOUR;
     WaitingGlyph waiting;
+    // One choice a code: as a switch, which the fuzz build's comparison
+    // tracing passes over at once (its cases are all small), where a chain
+    // of tests is traced test by test.
     for (int32_t position = 0; position < MAX_TEXT; ++position) {
-        uint8_t b = pageText[position];
-        if (b == END_OF_TEXT) {
-            break;
-        }
-        if (b == SPACE) {
-            colour = NORMAL_TEXT_COLOUR;
-        } else if (b == MARKER) {
-            colour = MARKED_TEXT_COLOUR;
-            b = SPACE;
-        }
-        if (b == LINE_BREAK) {
-            textCursor.column = 0;
-            textCursor.row = static_cast<int16_t>(textCursor.row + 1);
-        } else if (b != IGNORED) {
-            placeGlyphSolid(waiting, b, colour);
+        const uint8_t b = pageText[position];
+        switch (b) {
+            case END_OF_TEXT:
+                waiting.flush();
+                return;
+            case LINE_BREAK:
+                textCursor.column = 0;
+                textCursor.row = static_cast<int16_t>(textCursor.row + 1);
+                break;
+            case IGNORED:
+                break;
+            case MARKER:  // a space in the marked colour
+                colour = MARKED_TEXT_COLOUR;
+                placeGlyphSolid(waiting, SPACE, colour);
+                break;
+            case SPACE:
+                colour = NORMAL_TEXT_COLOUR;
+                placeGlyphSolid(waiting, b, colour);
+                break;
+            default:
+                placeGlyphSolid(waiting, b, colour);
+                break;
         }
     }
     waiting.flush();
