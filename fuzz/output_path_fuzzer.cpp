@@ -210,6 +210,9 @@ Written writeByMode(uint8_t mode, const std::string& path, const std::vector<std
             output::Options options{inputs};
             options.durable = (mode & 2) != 0;
             options.times = (mode & 4) != 0 ? times : nullptr;
+            // As unpack writes: a first write into a folder looks through it
+            // for what killed writers left as a write outside one does.
+            const output::SweepOnce sweep;
             output::writeFile(path, bytes, options);
             written = {true, true};
         }

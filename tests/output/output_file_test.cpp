@@ -91,6 +91,27 @@ TEST_F(OutputFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
     EXPECT_EQ(entries(), 2u);
 }
 
+// A command writing many files (unpack) looks through each folder once: what
+// a killed writer leaves after that stays until a write outside it.
+TEST_F(OutputFile, UnderSweepOnceEachFolderIsLookedThroughAtItsFirstWrite) {
+    fs::create_directory(at("pages"));
+    put(at(".folio-Abandon1"), "left before");
+    put(at("pages/.folio-Abandon2"), "left before");
+    {
+        const output::SweepOnce sweep;
+        writeText(at("manifest"), "1");
+        EXPECT_FALSE(fs::exists(at(".folio-Abandon1")));
+        put(at(".folio-Abandon3"), "left meanwhile");
+        writeText(at("font"), "2");
+        EXPECT_TRUE(fs::exists(at(".folio-Abandon3")));
+        writeText(at("pages/p0"), "3");  // another folder: its first write
+        EXPECT_FALSE(fs::exists(at("pages/.folio-Abandon2")));
+    }
+    writeText(at("manifest"), "4");
+    EXPECT_FALSE(fs::exists(at(".folio-Abandon3")));
+    EXPECT_EQ(entries(), 3u);  // manifest, font, pages
+}
+
 TEST_F(OutputFile, SetsTheTimesBeforeTheFileTakesItsName) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {795175200, 0}};
     writeText(at("stamped"), "x", {{}, times});

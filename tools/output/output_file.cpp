@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -85,6 +86,8 @@ void removeStaleTemporaries(int folder) {
     }
     closedir(dir);
 }
+
+thread_local SweepOnce* currentSweep = nullptr;
 
 std::string temporaryName() {
     static constexpr char LETTERS[] =
@@ -220,6 +223,26 @@ void syncFolder(int folder) {
 
 }  // namespace
 
+SweepOnce::SweepOnce() : outer_(currentSweep) {
+    currentSweep = this;
+}
+
+SweepOnce::~SweepOnce() {
+    currentSweep = outer_;
+}
+
+bool SweepOnce::due(int folder) {
+    struct stat status {};
+    if (currentSweep == nullptr || fstat(folder, &status) != 0)
+        return true;
+    const std::pair<dev_t, ino_t> id{status.st_dev, status.st_ino};
+    std::vector<std::pair<dev_t, ino_t>>& swept = currentSweep->swept_;
+    if (std::find(swept.begin(), swept.end(), id) != swept.end())
+        return false;
+    swept.push_back(id);
+    return true;
+}
+
 std::string checkTarget(const std::string& path, const std::vector<std::string>& inputs) {
     Place place = Place::find(path);
     refuseUnfit(place, place.found(), Inputs(inputs));
@@ -230,7 +253,8 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     const Inputs inputs(options.inputs);
     const Place place = Place::find(path);
     refuseUnfit(place, place.found(), inputs);
-    removeStaleTemporaries(place.folder());
+    if (SweepOnce::due(place.folder()))
+        removeStaleTemporaries(place.folder());
 
     Temporary file(place);
     if (place.found() && systemCall(SystemCall::setPermissions, [&] {

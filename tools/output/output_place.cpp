@@ -91,26 +91,26 @@ Place Place::find(const std::string& path) {
             throw Error("cannot write " + path + ": the folder " + folderPart + " does not exist");
         throw Error(systemError("cannot write", path));
     }
-    std::filesystem::path target = path;
+    std::string target = path;  // made a path only when a link is followed
     for (int links = 0;; ++links) {
         struct stat status {};
         if (fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 throw Error(systemError("cannot write", path));
             if (links > 0) {
-                throw Error("cannot write " + path + ": a link to " + target.string() +
+                throw Error("cannot write " + path + ": a link to " + target +
                             ", which does not exist");
             }
-            return Place(std::move(folder), name, path, target.string(), std::nullopt);
+            return Place(std::move(folder), name, path, target, std::nullopt);
         }
         if (!S_ISLNK(status.st_mode))
-            return Place(std::move(folder), name, path, target.string(), status);
+            return Place(std::move(folder), name, path, target, status);
         if (links == MAX_LINKS) {
             errno = ELOOP;
             throw Error(systemError("cannot write", path));
         }
         const std::string link = readLink(folder.get(), name, path);
-        target = (target.parent_path() / link).lexically_normal();
+        target = (std::filesystem::path(target).parent_path() / link).lexically_normal().string();
         auto [linkFolder, linkName] = split(link);
         Descriptor next(openat(folder.get(), linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (next.get() < 0) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "content/layout.h"
 #include "tools/output/output_file.h"
@@ -96,11 +97,11 @@ class Unpacker {
         const std::string text = manifest_.str();
         output::writeFile(folder_ + "/" + MANIFEST_NAME,
                           std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-        return notes_;
+        return std::move(notes_);
     }
 
   private:
-    void note(const std::string& what) { notes_.push_back(what); }
+    void note(std::string what) { notes_.push_back(std::move(what)); }
 
     void writeResources() {
         // The pointer images' indices are palette entries of whatever page is
@@ -257,6 +258,8 @@ std::vector<std::string> unpackBook(const BookFile& file, const std::string& fol
     if (!file.opens || file.book.pages.empty()) {
         throw std::runtime_error("the book has no page the viewer opens; nothing to unpack");
     }
+    // Some forty files into two folders: each folder looked through once.
+    const output::SweepOnce sweep;
     return Unpacker(file, folder, options).run();
 }
 

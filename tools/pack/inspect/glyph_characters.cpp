@@ -1,11 +1,12 @@
 #include "tools/pack/inspect/glyph_characters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <vector>
 
 #include "tools/pack/build/psf_font.h"
 
@@ -61,7 +62,10 @@ std::shared_ptr<const CharactersByBits> charactersByBits(const std::string& path
 std::array<char32_t, GLYPH_COUNT> glyphCharacters(const std::array<uint8_t, FONT_SIZE>& font,
                                                   const std::string& referenceFont) {
     std::array<char32_t, GLYPH_COUNT> out{};
-    std::set<char32_t> taken;
+    // At most one a glyph, searched only for a glyph the reference font has:
+    // a list, not a tree of 256 nodes made and freed for every book.
+    std::vector<char32_t> taken;
+    taken.reserve(GLYPH_COUNT);
     const std::shared_ptr<const CharactersByBits> reference = charactersByBits(referenceFont);
     const CharactersByBits& known = *reference;
     for (int g = 0; g < GLYPH_COUNT; ++g) {
@@ -75,14 +79,14 @@ std::array<char32_t, GLYPH_COUNT> glyphCharacters(const std::array<uint8_t, FONT
             auto match = known.find(bits);
             if (!blank && match != known.end()) {
                 for (char32_t candidate : match->second) {
-                    if (taken.count(candidate) == 0) {
+                    if (std::find(taken.begin(), taken.end(), candidate) == taken.end()) {
                         c = candidate;
                         break;
                     }
                 }
             }
         }
-        taken.insert(c);
+        taken.push_back(c);
         out[static_cast<size_t>(g)] = c;
     }
     return out;

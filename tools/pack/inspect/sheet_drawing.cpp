@@ -1,5 +1,6 @@
 #include "tools/pack/inspect/sheet_drawing.h"
 
+#include <algorithm>
 #include <string>
 
 namespace inspect {
@@ -34,9 +35,15 @@ void Canvas::set(int x, int y, Colour c) {
 }
 
 void Canvas::fill(int left, int top, int width, int height, Colour c) {
-    for (int y = top; y < top + height; ++y) {
-        for (int x = left; x < left + width; ++x) {
-            set(x, y, c);
+    // Cut to the canvas once, rather than each pixel tested as set does.
+    const int x0 = std::max(left, 0);
+    const int x1 = std::min(left + width, width_);
+    for (int y = std::max(top, 0); y < std::min(top + height, height_); ++y) {
+        for (int x = x0; x < x1; ++x) {
+            uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
+            p[0] = c.red;
+            p[1] = c.green;
+            p[2] = c.blue;
         }
     }
 }
