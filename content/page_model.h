@@ -33,7 +33,7 @@ struct ButtonPieces {
     uint8_t pieces[BUTTON_PIECE_COUNT][BUTTON_PIECE_SIZE];
 };
 // Filled by loadCommonResources; read by drawButtonPiece and, for a page's
-// buttons all at once, planPieces (render/buttons.cpp).
+// buttons a run each, drawButtons (render/buttons.cpp).
 extern ButtonPieces buttonPieces;
 
 // CursorImages: the normal image at byte 0, the hand at HAND_IMAGE_OFFSET.
@@ -91,8 +91,7 @@ struct Palette {
 struct ShadeTables {
     uint8_t tables[4][256];
 };
-// The loaded page's; written by loadPage, read by showPage, the drawing
-// and planPieces.
+// The loaded page's; written by loadPage, read by showPage and the drawing.
 extern Palette palette;
 extern ShadeTables shadeTables;
 
