@@ -146,7 +146,13 @@ TEST(Unpack, NotesWhatTheRebuiltBookCannotHold) {
         // Kept as the text's bytes: nothing is lost.
         {"line break without 10", [](book::Book& b) { b.pages[0].text->at(29) = 'x'; }, 0},
         {"10 alone", [](book::Book& b) { b.pages[0].text->at(28) = 'x'; }, 0},
-        {"button leaving the frame", [](book::Book& b) { b.pages[2].hotspots[1].x1 = 620; }, 1},
+        // Drawn off the frame, and its rectangle (620..560) inside out.
+        {"button leaving the frame", [](book::Book& b) { b.pages[2].hotspots[1].x1 = 620; }, 2},
+        // The viewer draws the button; no click lands in its rectangle.
+        {"button rect of no height",
+         [](book::Book& b) { b.pages[2].hotspots[1].y2 = b.pages[2].hotspots[1].y1; }, 1},
+        {"area rect one pixel wide",
+         [](book::Book& b) { b.pages[0].hotspots[4].x2 = b.pages[0].hotspots[4].x1 + 1; }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,6 +180,8 @@ TEST(UnpackCommand, SaysWhatItCouldNotCarryOverWithStatus1) {
         {"10 alone", [](book::Book& b) { b.pages[0].text->at(28) = 'x'; }, 0},
         {"target past the last page", [](book::Book& b) { b.pages[1].hotspots[0].target = 5; }, 1},
         {"button leaving the frame", [](book::Book& b) { b.pages[2].hotspots[1].x1 = 620; }, 1},
+        {"button rect of no height",
+         [](book::Book& b) { b.pages[2].hotspots[1].y2 = b.pages[2].hotspots[1].y1; }, 1},
         {"rectangle inside out",
          [](book::Book& b) { std::swap(b.pages[0].hotspots[3].x1, b.pages[0].hotspots[3].x2); },
          -1},
