@@ -21,6 +21,12 @@ struct HotspotEntry {
     std::vector<uint8_t> label;  // glyph numbers, written only for a button
 };
 
+// Whether a click can land in the rectangle: its edges do not count, so it
+// needs a pixel strictly between them each way.
+constexpr bool holdsAPoint(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    return x2 - x1 >= 2 && y2 - y1 >= 2;
+}
+
 struct Page {
     std::array<uint8_t, PALETTE_SIZE> palette{};  // blue, green, red per entry
     std::array<uint8_t, SHADE_TABLES_SIZE> shadeTables{};

@@ -204,8 +204,7 @@ book::HotspotEntry makeHotspot(const Manifest& m, const ManifestHotspot& h,
         if (!std::all_of(rect.begin(), rect.end(), fitsInt16)) {
             throw errorAt(m.path, h.rectLine, "a rect's numbers must lie from -32768 to 32767");
         }
-        // Edges do not count, so a click needs a pixel strictly between them.
-        if (rect[2] - rect[0] < 2 || rect[3] - rect[1] < 2) {
+        if (!book::holdsAPoint(rect[0], rect[1], rect[2], rect[3])) {
             throw errorAt(m.path, h.rectLine,
                           "the rect [x1, y1, x2, y2] holds no point: x2 must exceed x1 + 1 and "
                           "y2 must exceed y1 + 1");

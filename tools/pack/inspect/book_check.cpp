@@ -132,7 +132,7 @@ void checkHotspots(int k, const book::Page& page, std::vector<Finding>& out) {
         // The pixels that answer clicks: edges excluded.
         int clickLeft = h.x1 + 1, clickRight = h.x2 - 1;
         int clickTop = h.y1 + 1, clickBottom = h.y2 - 1;
-        bool clickable = clickLeft <= clickRight && clickTop <= clickBottom;
+        bool clickable = book::holdsAPoint(h.x1, h.y1, h.x2, h.y2);
         PixelRect drawn = drawnButton(h);
         bool drawnOffScreen =
             h.kind == BUTTON_KIND && (drawn.left < 0 || drawn.left + drawn.width > SCREEN_WIDTH ||

@@ -219,8 +219,8 @@ class Unpacker {
             char rect[48];
             std::snprintf(rect, sizeof rect, "[%d, %d, %d, %d]", h.x1, h.y1, h.x2, h.y2);
             // The viewer takes any rectangle, but build only one a click can
-            // land in: edges do not count.
-            if (h.x2 - h.x1 < 2 || h.y2 - h.y1 < 2) {
+            // land in.
+            if (!book::holdsAPoint(h.x1, h.y1, h.x2, h.y2)) {
                 note("page " + std::to_string(k) + ", hotspot " + std::to_string(i) +
                      ": its rect " + rect +
                      " holds no point inside its edges, and build takes no such rect");

@@ -28,10 +28,7 @@ void Canvas::set(int x, int y, Colour c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) {
         return;
     }
-    uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
-    p[0] = c.red;
-    p[1] = c.green;
-    p[2] = c.blue;
+    put(x, y, c);
 }
 
 void Canvas::fill(int left, int top, int width, int height, Colour c) {
@@ -40,10 +37,7 @@ void Canvas::fill(int left, int top, int width, int height, Colour c) {
     const int x1 = std::min(left + width, width_);
     for (int y = std::max(top, 0); y < std::min(top + height, height_); ++y) {
         for (int x = x0; x < x1; ++x) {
-            uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
-            p[0] = c.red;
-            p[1] = c.green;
-            p[2] = c.blue;
+            put(x, y, c);
         }
     }
 }

@@ -33,6 +33,14 @@ class Canvas {
     static int numberWidth(int value, int scale);
 
   private:
+    // One pixel already known to lie on the canvas.
+    void put(int x, int y, Colour c) {
+        uint8_t* p = &rgb_[(static_cast<size_t>(y) * width_ + x) * 3];
+        p[0] = c.red;
+        p[1] = c.green;
+        p[2] = c.blue;
+    }
+
     int width_;
     int height_;
     std::vector<uint8_t> rgb_;
