@@ -13,6 +13,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include "platform/checked_range.h"
 #include "platform/display_memory.h"
 #include "platform/machine.h"
 #include "platform/machine_signals.h"
@@ -28,7 +29,7 @@ namespace platform {
 // mapping, which is never poisoned, at offsets of a fixed loop inside it, so
 // checking each of the 65,536 finds nothing and made a mode set under the
 // sanitizers cost as much as loading a page.
-__attribute__((no_sanitize("address", "undefined"))) void clearDisplayMemory(VideoAdapter& video) {
+FOLIO_UNCHECKED_LOOP void clearDisplayMemory(VideoAdapter& video) {
     auto* words = reinterpret_cast<uint64_t*>(video.memory);
     for (uint32_t i = 0; i < DISPLAY_MEMORY_SIZE / sizeof(uint64_t); ++i) {
         __atomic_store_n(words + i, uint64_t{0}, __ATOMIC_RELAXED);
@@ -136,10 +137,12 @@ void closeDisplayMemory(VideoAdapter& video) {
     }
 }
 
-void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes) {
-    const uint32_t inside =
-        offset < DISPLAY_MEMORY_SIZE ? std::min(bytes, DISPLAY_MEMORY_SIZE - offset) : 0;
-    const uint8_t* from = video.memory + offset;
+namespace {
+
+// Reads through the host's mapping, which is never poisoned, and writes out,
+// which copyDisplayMemory has checked whole: a screen's copy is one check, not
+// 38,400.
+FOLIO_UNCHECKED_LOOP void copyInside(const uint8_t* from, uint8_t* out, uint32_t inside) {
     uint32_t i = 0;
     for (; i < inside && reinterpret_cast<uintptr_t>(from + i) % sizeof(uint64_t) != 0; ++i) {
         out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
@@ -152,6 +155,15 @@ void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset,
     for (; i < inside; ++i) {
         out[i] = __atomic_load_n(from + i, __ATOMIC_RELAXED);
     }
+}
+
+}  // namespace
+
+void copyDisplayMemory(const VideoAdapter& video, uint8_t* out, uint32_t offset, uint32_t bytes) {
+    const uint32_t inside =
+        offset < DISPLAY_MEMORY_SIZE ? std::min(bytes, DISPLAY_MEMORY_SIZE - offset) : 0;
+    checkRange(out, inside, Access::write);
+    copyInside(video.memory + offset, out, inside);
     std::memset(out + inside, 0, bytes - inside);
 }
 

@@ -371,6 +371,34 @@ TEST(Check, CountsThePixelsInTheTextColoursOfEveryPicture) {
     EXPECT_EQ(found, expected);
 }
 
+// A damaged palette or piece block holds hundreds of values out of range:
+// each block is said once, by its first bad value and how many more there are.
+TEST(Check, SaysEachBlockOfValuesOutOfRangeOnce) {
+    book::Book b = cleanBook();
+    b.pages[1].palette[100] = 64;  // entry 33's green
+    // 0, 1, 2 ... 255 three times over: 64 to 255 are out of range, 576 values.
+    for (size_t i = 0; i < b.pages[2].palette.size(); ++i) {
+        b.pages[2].palette[i] = static_cast<uint8_t>(i);
+    }
+    std::vector<uint8_t> bytes = book::serialize(b);
+    bytes.at(BUTTON_PIECES_OFFSET + 2 * BUTTON_PIECE_SIZE + 9) = 4;  // middle, row 1, column 1
+    bytes.at(BUTTON_PIECES_OFFSET + 2 * BUTTON_PIECE_SIZE + 20) = 200;
+
+    const std::vector<std::pair<int, std::string>> expected = {
+        {-1,
+         "button piece middle, row 1, column 1: value 4 names no shade table (0 to 3), and so "
+         "does 1 more piece value"},
+        {1, "palette entry 33: green 64 is above 63"},
+        {2, "palette entry 21: green 64 is above 63, and so are 575 more palette values"}};
+    std::vector<std::pair<int, std::string>> found;
+    for (const inspect::Finding& f : checkOf(b, bytes, expectedDataTime)) {
+        if (f.code == "palette-value" || f.code == "piece-value") {
+            found.emplace_back(f.page, f.message);
+        }
+    }
+    EXPECT_EQ(found, expected);
+}
+
 }  // namespace
 
 namespace {

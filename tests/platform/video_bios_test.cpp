@@ -6,12 +6,14 @@
 #include "machine_fixture.h"
 #include "platform/pc.h"
 #include "platform/video_bios.h"
+#include "tests/support/sanitizers.h"
 
 namespace {
 
 using platform_test::MachineTest;
 using platform_test::testSettings;
 using VideoBiosTest = MachineTest;
+using VideoBiosDeathTest = MachineTest;
 
 pc::Registers call10(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
     pc::Registers regs;
@@ -206,6 +208,20 @@ TEST_F(VideoBiosTest, InputStatusReadsReturnInRetrace) {
             EXPECT_EQ(pc::inPort(0x3DA) & 0x08, 0x08);
         }
     }
+}
+
+// The host's copy is left out of the address sanitizer's checks and checked
+// whole first: a buffer a byte short of the copy asked for is still reported.
+TEST_F(VideoBiosDeathTest, ACopyIntoABufferAByteShortIsReportedUnderTheAddressSanitizer) {
+#ifndef FOLIO_TEST_ASAN
+    GTEST_SKIP() << "only the address sanitizer checks the buffer";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<uint8_t> frame(640 * 480 - 1);
+    EXPECT_DEATH(machine().copyDisplayMemory(frame.data(), 0, 640 * 480),
+                 "AddressSanitizer.*WRITE");
+    machine().copyDisplayMemory(frame.data(), 0, static_cast<uint32_t>(frame.size()));
+#endif
 }
 
 }  // namespace

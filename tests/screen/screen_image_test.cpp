@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/support/sanitizers.h"
+
 namespace screen {
 namespace {
 
@@ -102,6 +104,26 @@ TEST(ScreenImage, OtherModesAreBlack) {
         convertScreen(mode, memory.data(), dac, rgb.data());
         EXPECT_EQ(std::count(rgb.begin(), rgb.end(), 0), SCREEN_RGB_BYTES) << mode;
     }
+}
+
+// The conversion's loop is left out of the address sanitizer's checks and its
+// ranges are checked whole first: a buffer a byte short is still reported,
+// whether read or written.
+TEST(ScreenImageDeathTest, ABufferAByteShortIsReportedUnderTheAddressSanitizer) {
+#ifndef FOLIO_TEST_ASAN
+    GTEST_SKIP() << "only the address sanitizer checks the buffers";
+#else
+    uint8_t dac[768] = {};
+    std::vector<uint8_t> memory(SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH);
+    std::vector<uint8_t> rgb(SCREEN_RGB_BYTES);
+    std::vector<uint8_t> shortMemory(memory.size() - 1);
+    std::vector<uint8_t> shortRgb(rgb.size() - 1);
+    EXPECT_DEATH(convertScreen(PICTURE_MODE, shortMemory.data(), dac, rgb.data()),
+                 "AddressSanitizer.*READ");
+    EXPECT_DEATH(convertScreen(PICTURE_MODE, memory.data(), dac, shortRgb.data()),
+                 "AddressSanitizer.*WRITE");
+    convertScreen(PICTURE_MODE, memory.data(), dac, rgb.data());  // whole buffers: fine
+#endif
 }
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace screen {
 
 constexpr int SCREEN_PIXELS_WIDE = 640;
 constexpr int SCREEN_PIXELS_HIGH = 480;
-constexpr int SCREEN_RGB_BYTES = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH * 3;
+constexpr int SCREEN_PIXELS = SCREEN_PIXELS_WIDE * SCREEN_PIXELS_HIGH;
+constexpr int SCREEN_RGB_BYTES = SCREEN_PIXELS * 3;
 // The only mode with a picture; every other mode shows black.
 constexpr uint16_t PICTURE_MODE = 0x101;
 

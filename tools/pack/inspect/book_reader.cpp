@@ -2,6 +2,7 @@
 #include "tools/pack/counted.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -87,6 +89,56 @@ Finding pageFinding(Severity severity, std::string code, int page, int hotspot,
     return Finding{severity, std::move(code), page, hotspot, std::move(message)};
 }
 
+// A damaged block holds hundreds of values out of range: said in one finding,
+// the first of them and how many more.
+struct ValuesAbove {
+    int first = -1;  // the index of the first, -1 for none
+    int more = 0;
+};
+
+template <size_t N>
+ValuesAbove valuesAbove(const std::array<uint8_t, N>& values, uint8_t limit) {
+    ValuesAbove out;
+    for (size_t i = 0; i < N; ++i) {
+        if (values[i] > limit) {
+            if (out.first < 0) {
+                out.first = static_cast<int>(i);
+            } else {
+                ++out.more;
+            }
+        }
+    }
+    return out;
+}
+
+// ", and so are 481 more palette values": nothing when there are none more.
+std::string andMore(int more, std::string_view what, std::string_view verbOne,
+                    std::string_view verbMany) {
+    if (more == 0) {
+        return {};
+    }
+    return std::string(", and so ") + std::string(more == 1 ? verbOne : verbMany) + " " +
+           pack::counted(more, std::string("more ") + std::string(what));
+}
+
+void checkPieces(const std::array<uint8_t, BUTTON_PIECES_SIZE>& pieces,
+                 std::vector<Finding>& findings) {
+    const ValuesAbove bad = valuesAbove(pieces, 3);
+    if (bad.first < 0) {
+        return;
+    }
+    static constexpr const char* PIECE_NAMES[] = {"left end", "right end", "middle"};
+    const int piece = bad.first / BUTTON_PIECE_SIZE;
+    const int row = bad.first % BUTTON_PIECE_SIZE / 8;
+    const int column = bad.first % 8;
+    findings.push_back(headError(
+        "piece-value", std::string("button piece ") + PIECE_NAMES[piece] + ", row " +
+                           std::to_string(row) + ", column " + std::to_string(column) + ": value " +
+                           std::to_string(pieces[static_cast<size_t>(bad.first)]) +
+                           " names no shade table (0 to 3)" +
+                           andMore(bad.more, "piece value", "does", "do")));
+}
+
 // count pages, taken from spare where it has some: their pictures' memory is
 // reused. readPage sets every byte of palette, shade tables and picture.
 void makePages(std::vector<book::Page>& pages, size_t count, std::vector<book::Page>& spare) {
@@ -115,20 +167,7 @@ void readHead(std::span<const uint8_t> bytes, BookFile& out, std::vector<book::P
         out.opens = false;
         return;
     }
-    for (int i = 0; i < BUTTON_PIECES_SIZE; ++i) {
-        uint8_t value = out.book.buttonPieces[static_cast<size_t>(i)];
-        if (value > 3) {
-            int piece = i / BUTTON_PIECE_SIZE;
-            int row = i % BUTTON_PIECE_SIZE / 8;
-            int column = i % 8;
-            static constexpr const char* PIECE_NAMES[] = {"left end", "right end", "middle"};
-            out.findings.push_back(headError(
-                "piece-value", std::string("button piece ") + PIECE_NAMES[piece] + ", row " +
-                                   std::to_string(row) + ", column " + std::to_string(column) +
-                                   ": value " + std::to_string(value) +
-                                   " names no shade table (0 to 3)"));
-        }
-    }
+    checkPieces(out.book.buttonPieces, out.findings);
     int count = out.storedPageCount;
     if (count < 1 || count > MAX_PAGES) {
         out.findings.push_back(headError(
@@ -280,15 +319,14 @@ void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::P
 }
 
 void checkValues(int k, const book::Page& page, int pageCount, std::vector<Finding>& findings) {
-    for (int i = 0; i < PALETTE_SIZE; ++i) {
-        if (page.palette[static_cast<size_t>(i)] > 63) {
-            static constexpr const char* COMPONENTS[] = {"blue", "green", "red"};
-            // Made in one piece: a damaged palette has hundreds of these.
-            char message[48];
-            std::snprintf(message, sizeof message, "palette entry %d: %s %d is above 63", i / 3,
-                          COMPONENTS[i % 3], page.palette[static_cast<size_t>(i)]);
-            findings.push_back(pageFinding(Severity::error, "palette-value", k, -1, message));
-        }
+    const ValuesAbove bad = valuesAbove(page.palette, 63);
+    if (bad.first >= 0) {
+        static constexpr const char* COMPONENTS[] = {"blue", "green", "red"};
+        findings.push_back(pageFinding(
+            Severity::error, "palette-value", k, -1,
+            "palette entry " + std::to_string(bad.first / 3) + ": " + COMPONENTS[bad.first % 3] +
+                " " + std::to_string(page.palette[static_cast<size_t>(bad.first)]) +
+                " is above 63" + andMore(bad.more, "palette value", "is", "are")));
     }
     for (size_t i = 0; i < page.hotspots.size(); ++i) {
         int target = page.hotspots[i].target;

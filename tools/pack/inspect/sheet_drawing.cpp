@@ -1,7 +1,10 @@
 #include "tools/pack/inspect/sheet_drawing.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+
+#include "platform/checked_range.h"
 
 namespace inspect {
 namespace {
@@ -16,6 +19,23 @@ constexpr uint8_t DIGITS[11][DIGIT_HEIGHT] = {
     {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2},
     {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 0, 7, 0, 0},
 };
+
+// Adds each run of factor pixels of an RGB row to its box's three sums. Every
+// access is inside the row's wide * factor pixels, which the caller checks,
+// and the sums' wide boxes.
+FOLIO_UNCHECKED_LOOP void addBoxRow(const uint8_t* row, int wide, int factor, int* sums) {
+    for (int x = 0; x < wide; ++x) {
+        int red = 0, green = 0, blue = 0;
+        for (int dx = 0; dx < factor; ++dx, row += 3) {
+            red += row[0];
+            green += row[1];
+            blue += row[2];
+        }
+        sums[x * 3] += red;
+        sums[x * 3 + 1] += green;
+        sums[x * 3 + 2] += blue;
+    }
+}
 
 }  // namespace
 
@@ -32,13 +52,23 @@ void Canvas::set(int x, int y, Colour c) {
 }
 
 void Canvas::fill(int left, int top, int width, int height, Colour c) {
-    // Cut to the canvas once, rather than each pixel tested as set does.
+    // Cut to the canvas once; the first row set pixel by pixel, the others
+    // copied from it.
     const int x0 = std::max(left, 0);
     const int x1 = std::min(left + width, width_);
-    for (int y = std::max(top, 0); y < std::min(top + height, height_); ++y) {
-        for (int x = x0; x < x1; ++x) {
-            put(x, y, c);
-        }
+    const int y0 = std::max(top, 0);
+    const int y1 = std::min(top + height, height_);
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    for (int x = x0; x < x1; ++x) {
+        put(x, y0, c);
+    }
+    const auto first = rgb_.begin() + (static_cast<ptrdiff_t>(y0) * width_ + x0) * 3;
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(x1 - x0) * 3;
+    for (int y = y0 + 1; y < y1; ++y) {
+        std::copy(first, first + rowBytes,
+                  rgb_.begin() + (static_cast<ptrdiff_t>(y) * width_ + x0) * 3);
     }
 }
 
@@ -54,20 +84,27 @@ void Canvas::outline(int left, int top, int width, int height, Colour c) {
 
 void Canvas::reduced(int left, int top, const std::vector<uint8_t>& frame, int frameWidth,
                      int frameHeight, int factor) {
-    int area = factor * factor;
+    // A row of boxes at a time: the frame's factor rows under it summed, then
+    // each box's average put where it lands on the canvas.
+    const int wide = frameWidth / factor;
+    const int area = factor * factor;
+    const int firstOnCanvas = std::max(0, -left);
+    const int endOnCanvas = std::min(wide, width_ - left);
+    std::vector<int> sums(static_cast<size_t>(wide) * 3);
     for (int y = 0; y < frameHeight / factor; ++y) {
-        for (int x = 0; x < frameWidth / factor; ++x) {
-            int sum[3] = {0, 0, 0};
-            for (int dy = 0; dy < factor; ++dy) {
-                for (int dx = 0; dx < factor; ++dx) {
-                    size_t at =
-                        (static_cast<size_t>(y * factor + dy) * frameWidth + x * factor + dx) * 3;
-                    for (int c = 0; c < 3; ++c) {
-                        sum[c] += frame[at + static_cast<size_t>(c)];
-                    }
-                }
-            }
-            set(left + x, top + y,
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int dy = 0; dy < factor; ++dy) {
+            const size_t start = static_cast<size_t>(y * factor + dy) * frameWidth * 3;
+            const size_t bytes = static_cast<size_t>(wide) * factor * 3;
+            platform::checkRange(frame.data() + start, bytes, platform::Access::read);
+            addBoxRow(frame.data() + start, wide, factor, sums.data());
+        }
+        if (top + y < 0 || top + y >= height_) {
+            continue;
+        }
+        for (int x = firstOnCanvas; x < endOnCanvas; ++x) {
+            const int* sum = &sums[static_cast<size_t>(x) * 3];
+            put(left + x, top + y,
                 Colour{static_cast<uint8_t>(sum[0] / area), static_cast<uint8_t>(sum[1] / area),
                        static_cast<uint8_t>(sum[2] / area)});
         }
