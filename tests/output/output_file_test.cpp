@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include "tests/support/scratch_folder.h"
+#include "tools/output/output_batch.h"
 #include "tools/output/system_calls.h"
 
 namespace {
@@ -93,12 +94,12 @@ TEST_F(OutputFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
 
 // A command writing many files (unpack) looks through each folder once: what
 // a killed writer leaves after that stays until a write outside it.
-TEST_F(OutputFile, UnderSweepOnceEachFolderIsLookedThroughAtItsFirstWrite) {
+TEST_F(OutputFile, InABatchEachFolderIsLookedThroughAtItsFirstWrite) {
     fs::create_directory(at("pages"));
     put(at(".folio-Abandon1"), "left before");
     put(at("pages/.folio-Abandon2"), "left before");
     {
-        const output::SweepOnce sweep;
+        output::Batch batch;
         writeText(at("manifest"), "1");
         EXPECT_FALSE(fs::exists(at(".folio-Abandon1")));
         put(at(".folio-Abandon3"), "left meanwhile");
@@ -106,6 +107,7 @@ TEST_F(OutputFile, UnderSweepOnceEachFolderIsLookedThroughAtItsFirstWrite) {
         EXPECT_TRUE(fs::exists(at(".folio-Abandon3")));
         writeText(at("pages/p0"), "3");  // another folder: its first write
         EXPECT_FALSE(fs::exists(at("pages/.folio-Abandon2")));
+        batch.finish();
     }
     writeText(at("manifest"), "4");
     EXPECT_FALSE(fs::exists(at(".folio-Abandon3")));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/layout.h"
+#include "tools/output/output_batch.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
@@ -265,9 +266,12 @@ std::vector<std::string> unpackBook(const BookFile& file, const std::string& fol
     if (!file.opens || file.book.pages.empty()) {
         throw std::runtime_error("the book has no page the viewer opens; nothing to unpack");
     }
-    // Some forty files into two folders: each folder looked through once.
-    const output::SweepOnce sweep;
-    return Unpacker(file, folder, options).run();
+    // Some forty files into two folders: each folder found once, and made
+    // durable once, before unpack says the files are written.
+    output::Batch batch;
+    std::vector<std::string> notes = Unpacker(file, folder, options).run();
+    batch.finish();
+    return notes;
 }
 
 }  // namespace inspect
