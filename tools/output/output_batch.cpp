@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/output/system_calls.h"
+
 namespace output {
 namespace {
 
@@ -28,9 +30,10 @@ void Batch::finish() {
     // One folder failing does not keep the others from being synced.
     std::string failed;
     for (const Unsynced& folder : unsynced_) {
-        if (fsync(folder.fd.get()) != 0 && failed.empty())
-            failed = "cannot write " + folder.path + " and the files beside it: " +
-                     std::strerror(errno);
+        if (systemCall(SystemCall::syncFolder, [&] { return fsync(folder.fd.get()); }) != 0 &&
+            failed.empty())
+            failed =
+                "cannot write " + folder.path + " and the files beside it: " + std::strerror(errno);
     }
     unsynced_.clear();
     if (!failed.empty())

@@ -215,7 +215,8 @@ void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
 void syncFolder(int folder) {
     int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        fsync(fd);  // the new name durable too; a failure here loses nothing
+        // The new name durable too; a failure here loses nothing.
+        systemCall(SystemCall::syncFolder, [&] { return fsync(fd); });
         close(fd);
     }
 }
