@@ -137,9 +137,13 @@ void unpackAndBuild(const inspect::BookFile& file, const std::string& path, bool
         // again for the leak check).
         static png::IndexedEncoder pictures(png::Compression::fast, png::IndexedEncoder::KEPT_BYTES,
                                             16);
-        lost = inspect::unpackBook(
-            file, folder.string(),
-            {path, pack::DEFAULT_FONT, plain, png::Compression::fast, &pictures});
+        lost = inspect::unpackBook(file, folder.string(),
+                                   {path,
+                                    pack::DEFAULT_FONT,
+                                    plain,
+                                    png::Compression::fast,
+                                    &pictures,
+                                    {path, pack::DEFAULT_FONT}});
     } catch (const std::runtime_error&) {
         return;  // a book unpack cannot take apart: it says so
     }

@@ -8,8 +8,9 @@
 // names.
 // Paths stay inside the folder (no ".." and no leading "/").
 //
-// The first byte picks how the rest, the path, is written: as a whole file
-// (durable or not, with times or not) or opened in place as a trace is, and
+// The first byte picks how the rest, the path, is written: as a whole file,
+// twice in one batch as unpack writes (durable or not, with times or not), or
+// opened in place as a trace is, and
 // whether under a file-size limit that the bytes pass, so that the write
 // fails and must leave everything as it was. Its high four bits name a call
 // into the system that fails as the system fails it (a full disk, a file
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "fuzz/scratch_folder.h"
+#include "tools/output/output_batch.h"
 #include "tools/output/output_file.h"
 #include "tools/output/system_calls.h"
 
@@ -210,11 +212,14 @@ Written writeByMode(uint8_t mode, const std::string& path, const std::vector<std
             output::Options options{inputs};
             options.durable = (mode & 2) != 0;
             options.times = (mode & 4) != 0 ? times : nullptr;
-            // As unpack writes: a first write into a folder looks through it
-            // for what killed writers left as a write outside one does.
-            const output::SweepOnce sweep;
+            // As unpack writes, in a batch: the second write goes through the
+            // folder and inputs the first found, and must land where it did.
+            output::Batch batch;
             output::writeFile(path, bytes, options);
-            written = {true, true};
+            written.mayBeNew = true;
+            output::writeFile(path, bytes, options);
+            batch.finish();
+            written.done = true;
         }
     } catch (const output::Error&) {
     }

@@ -14,6 +14,7 @@
 #include "tests/inspect/sample_books.h"
 #include "tests/support/scratch_folder.h"
 #include "tools/book/book_writer.h"
+#include "tools/output/system_calls.h"
 #include "tools/pack/build/book_builder.h"
 #include "tools/pack/build/psf_font.h"
 #include "tools/pack/commands.h"
@@ -264,6 +265,37 @@ TEST(UnpackCommand, RefusesAFolderThatHoldsFiles) {
     EXPECT_EQ(runCommand(pack::unpackCommand, {folder + "/data", "-o", folder}), 1);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
     EXPECT_EQ(runCommand(pack::unpackCommand, {folder + "/data"}), 2);
+}
+
+// A link to the book put into the folder while unpack writes there, where
+// the manifest goes: the book is one of unpack's inputs and keeps its bytes.
+std::string plantedLink;
+std::string plantedTarget;
+
+TEST(UnpackCommand, NeverReplacesTheBookThroughALinkPutInMeanwhile) {
+    test_support::ScratchFolder folderScratch("planted");
+    const std::string folder = folderScratch.string();
+    const std::vector<uint8_t> bytes = book::serialize(inspect_test::cleanBook());
+    inspect_test::writeBook(folder + "/data", bytes);
+    plantedLink = folder + "/parts/book.toml";
+    plantedTarget = folder + "/data";
+    output::setFaultHook([](output::SystemCall call) {
+        std::error_code error;
+        if (call == output::SystemCall::openUnnamed && !std::filesystem::is_symlink(plantedLink))
+            std::filesystem::create_symlink(plantedTarget, plantedLink, error);
+        return 0;
+    });
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int status = runCommand(pack::unpackCommand, {folder + "/data", "-o", folder + "/parts"});
+    testing::internal::GetCapturedStdout();
+    const std::string said = testing::internal::GetCapturedStderr();
+    output::setFaultHook(nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("it is the input"), std::string::npos) << said;
+    std::ifstream in(folder + "/data", std::ios::binary);
+    EXPECT_TRUE(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}) == bytes);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/parts"));
 }
 
 // The words come out as the sample book's author wrote them: texts and

@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <vector>
+
 #include "tests/support/scratch_folder.h"
+#include "tools/output/output_batch.h"
 #include "tools/output/system_calls.h"
 
 namespace {
@@ -93,12 +97,12 @@ TEST_F(OutputFile, TheNextWriteRemovesWhatAKilledWriterLeft) {
 
 // A command writing many files (unpack) looks through each folder once: what
 // a killed writer leaves after that stays until a write outside it.
-TEST_F(OutputFile, UnderSweepOnceEachFolderIsLookedThroughAtItsFirstWrite) {
+TEST_F(OutputFile, InABatchEachFolderIsLookedThroughAtItsFirstWrite) {
     fs::create_directory(at("pages"));
     put(at(".folio-Abandon1"), "left before");
     put(at("pages/.folio-Abandon2"), "left before");
     {
-        const output::SweepOnce sweep;
+        output::Batch batch;
         writeText(at("manifest"), "1");
         EXPECT_FALSE(fs::exists(at(".folio-Abandon1")));
         put(at(".folio-Abandon3"), "left meanwhile");
@@ -106,10 +110,110 @@ TEST_F(OutputFile, UnderSweepOnceEachFolderIsLookedThroughAtItsFirstWrite) {
         EXPECT_TRUE(fs::exists(at(".folio-Abandon3")));
         writeText(at("pages/p0"), "3");  // another folder: its first write
         EXPECT_FALSE(fs::exists(at("pages/.folio-Abandon2")));
+        batch.finish();
     }
     writeText(at("manifest"), "4");
     EXPECT_FALSE(fs::exists(at(".folio-Abandon3")));
     EXPECT_EQ(entries(), 3u);  // manifest, font, pages
+}
+
+// In a batch each folder is found once, and every write there is checked as
+// it is outside one: the same files land and the same errors are said. A
+// folder that could not be found is looked for again.
+TEST_F(OutputFile, InABatchWritesLandAndAreRefusedAsOutsideIt) {
+    const auto run = [&](bool inBatch) {
+        fs::remove_all(at("w"));
+        fs::create_directories(at("w/pages"));
+        fs::create_directories(at("w/folder"));
+        put(at("w/book"), "the book");
+        put(at("w/pages/kept"), "an earlier output");
+        fs::create_symlink("../book", at("w/pages/link-to-book"));
+        std::optional<output::Batch> batch;
+        if (inBatch)
+            batch.emplace();
+        std::vector<std::string> said;
+        for (const char* name : {"book.toml", "pages/p0", "pages/kept", "pages/p0",
+                                 "pages/link-to-book", "folder", "later/p1", "pages/p1"}) {
+            try {
+                writeText(at("w/") + name, name, {{at("w/book")}});
+                said.push_back(std::string(name) + " written");
+            } catch (const output::Error& e) {
+                said.push_back(e.what());
+            }
+            if (std::string(name) == "later/p1") {
+                fs::create_directory(at("w/later"));
+                writeText(at("w/later/p1"), "found now", {});
+            }
+        }
+        if (batch)
+            batch->finish();
+        for (const char* name :
+             {"book", "book.toml", "pages/p0", "pages/kept", "pages/p1", "later/p1"})
+            said.push_back(contents(at("w/") + name));
+        said.push_back(
+            std::to_string(std::distance(fs::recursive_directory_iterator(at("w")), {})));
+        return said;
+    };
+    const std::vector<std::string> outside = run(false);
+    EXPECT_EQ(run(true), outside);
+    EXPECT_EQ(outside.at(3), "pages/p0 written");
+    EXPECT_NE(outside.at(4).find("it is the input"), std::string::npos) << outside.at(4);
+    EXPECT_NE(outside.at(5).find("a folder"), std::string::npos) << outside.at(5);
+    EXPECT_NE(outside.at(6).find("does not exist"), std::string::npos) << outside.at(6);
+    EXPECT_EQ(outside.at(8), "the book");
+    EXPECT_EQ(outside.at(11), "pages/kept");
+    EXPECT_EQ(outside.at(12), "pages/p1");
+    EXPECT_EQ(outside.at(13), "found now");
+}
+
+// The folder a batch found stays the one written into: a link on the way
+// turned meanwhile towards the folder of an input moves no later write, and
+// the input is never written. Outside a batch each write follows the link
+// anew.
+TEST_F(OutputFile, InABatchALinkSwappedBetweenWritesDoesNotMoveTheNext) {
+    fs::create_directories(at("unpacked"));
+    fs::create_directories(at("books"));
+    put(at("books/p1"), "the book");
+    fs::create_symlink("unpacked", at("out"));
+    {
+        output::Batch batch;
+        writeText(at("out/p0"), "first", {{at("books/p1")}});
+        fs::remove(at("out"));
+        fs::create_symlink("books", at("out"));
+        writeText(at("out/p1"), "second", {{at("books/p1")}});
+        batch.finish();
+    }
+    EXPECT_EQ(contents(at("unpacked/p0")), "first");
+    EXPECT_EQ(contents(at("unpacked/p1")), "second");
+    EXPECT_EQ(contents(at("books/p1")), "the book");
+    EXPECT_FALSE(fs::exists(at("books/p0")));
+    writeText(at("out/p2"), "outside");
+    EXPECT_EQ(contents(at("books/p2")), "outside");
+}
+
+// The folders' new names are made durable once, at finish(), which says when
+// that fails: the command must not say its files are written. Outside a
+// batch the file has its name already, and the failure is not said.
+TEST_F(OutputFile, ABatchSaysWhenItsFoldersCannotBeSynced) {
+    fs::create_directories(at("pages"));
+    output::setFaultHook(
+        [](output::SystemCall call) { return call == output::SystemCall::syncFolder ? EIO : 0; });
+    EXPECT_NO_THROW(writeText(at("alone"), "alone"));
+    std::string said;
+    try {
+        output::Batch batch;
+        writeText(at("manifest"), "1");
+        writeText(at("pages/p0"), "2");
+        writeText(at("pages/p1"), "3", {{}, nullptr, false});
+        batch.finish();
+    } catch (const output::Error& e) {
+        said = e.what();
+    }
+    output::setFaultHook(nullptr);
+    EXPECT_NE(said.find("cannot write " + at("manifest") + " and the files beside it"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(contents(at("pages/p0")), "2");
 }
 
 TEST_F(OutputFile, SetsTheTimesBeforeTheFileTakesItsName) {

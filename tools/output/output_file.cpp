@@ -5,12 +5,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <random>
 
+#include "tools/output/output_batch.h"
 #include "tools/output/output_place.h"
 #include "tools/output/system_calls.h"
 
@@ -86,8 +87,6 @@ void removeStaleTemporaries(int folder) {
     }
     closedir(dir);
 }
-
-thread_local SweepOnce* currentSweep = nullptr;
 
 std::string temporaryName() {
     static constexpr char LETTERS[] =
@@ -216,32 +215,13 @@ void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
 void syncFolder(int folder) {
     int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        fsync(fd);  // the new name durable too; a failure here loses nothing
+        // The new name durable too; a failure here loses nothing.
+        systemCall(SystemCall::syncFolder, [&] { return fsync(fd); });
         close(fd);
     }
 }
 
 }  // namespace
-
-SweepOnce::SweepOnce() : outer_(currentSweep) {
-    currentSweep = this;
-}
-
-SweepOnce::~SweepOnce() {
-    currentSweep = outer_;
-}
-
-bool SweepOnce::due(int folder) {
-    struct stat status {};
-    if (currentSweep == nullptr || fstat(folder, &status) != 0)
-        return true;
-    const std::pair<dev_t, ino_t> id{status.st_dev, status.st_ino};
-    std::vector<std::pair<dev_t, ino_t>>& swept = currentSweep->swept_;
-    if (std::find(swept.begin(), swept.end(), id) != swept.end())
-        return false;
-    swept.push_back(id);
-    return true;
-}
 
 std::string checkTarget(const std::string& path, const std::vector<std::string>& inputs) {
     Place place = Place::find(path);
@@ -250,10 +230,13 @@ std::string checkTarget(const std::string& path, const std::vector<std::string>&
 }
 
 void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Options& options) {
-    const Inputs inputs(options.inputs);
-    const Place place = Place::find(path);
+    Batch* batch = Batch::current();
+    std::optional<Inputs> ownInputs;
+    const Inputs& inputs =
+        batch != nullptr ? batch->inputs(options.inputs) : ownInputs.emplace(options.inputs);
+    const Place place = Place::find(path, batch != nullptr ? &batch->folders() : nullptr);
     refuseUnfit(place, place.found(), inputs);
-    if (SweepOnce::due(place.folder()))
+    if (batch == nullptr || batch->firstWriteInto(place))
         removeStaleTemporaries(place.folder());
 
     Temporary file(place);
@@ -273,7 +256,9 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     // renaming replaces whatever the name holds now, so that is checked again.
     refuseUnfit(place, place.look(), inputs);
     file.renameOver();
-    if (options.durable)
+    if (options.durable && batch != nullptr)
+        batch->syncAtFinish(place);
+    else if (options.durable)
         syncFolder(place.folder());
 }
 

@@ -3,7 +3,8 @@
 // never a device, folder, pipe or socket, and never one of the run's own
 // inputs. A symbolic link is followed: the file it names is replaced and the
 // link stays. The path is followed once (output_place.h): a link swapped
-// while the command runs cannot turn the write towards an input.
+// while the command runs cannot turn the write towards an input. A command
+// writing many files does so in a Batch (output_batch.h).
 #pragma once
 
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tools/output/output_error.h"
@@ -29,26 +29,6 @@ struct Options {
     // but it is not forced to disk first; a crash of the machine may lose it.
     // Each sync costs milliseconds.
     bool durable = true;
-};
-
-// While one lives on a thread, writeFile there looks for what killed writers
-// left in a folder (see output_file.cpp) at its first write into that folder
-// only, not at every write: for a command that writes many files into one
-// folder (unpack), which would otherwise read the folder once a file.
-class SweepOnce {
-  public:
-    SweepOnce();
-    ~SweepOnce();
-    SweepOnce(const SweepOnce&) = delete;
-    SweepOnce& operator=(const SweepOnce&) = delete;
-
-    // Whether a write into folder should look through it: outside any
-    // SweepOnce, always; inside, the first time for each folder.
-    static bool due(int folder);
-
-  private:
-    SweepOnce* outer_;
-    std::vector<std::pair<dev_t, ino_t>> swept_;
 };
 
 // The file that writing to path would replace (the target of a link), once

@@ -73,20 +73,47 @@ int Descriptor::release() {
     return std::exchange(fd_, -1);
 }
 
-Place::Place(Descriptor folder, std::string name, std::string path, std::string target,
-             std::optional<struct stat> found)
-    : folder_(std::move(folder)),
+std::optional<Folders::Open> Folders::open(const std::string& folderPart) {
+    for (const Entry& entry : entries_) {
+        if (entry.folderPart == folderPart)
+            return Open{entry.fd.get(), entry.id};
+    }
+    Descriptor fd(::open(folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (fd.get() < 0 || fstat(fd.get(), &status) != 0)
+        return std::nullopt;
+    const FolderId id{status.st_dev, status.st_ino};
+    entries_.push_back({folderPart, std::move(fd), id});
+    return Open{entries_.back().fd.get(), id};
+}
+
+Place::Place(int folder, Descriptor owned, std::optional<FolderId> folderId, std::string name,
+             std::string path, std::string target, std::optional<struct stat> found)
+    : folder_(folder),
+      owned_(std::move(owned)),
+      folderId_(folderId),
       name_(std::move(name)),
       path_(std::move(path)),
       target_(std::move(target)),
       found_(found) {}
 
-Place Place::find(const std::string& path) {
+Place Place::find(const std::string& path, Folders* folders) {
     if (path.empty())
         throw Error("no output file named");
     auto [folderPart, name] = split(path);
-    Descriptor folder(open(folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
+    Descriptor owned;
+    int folder = -1;
+    std::optional<FolderId> folderId;
+    if (folders != nullptr) {
+        if (const std::optional<Folders::Open> open = folders->open(folderPart)) {
+            folder = open->fd;
+            folderId = open->id;
+        }
+    } else {
+        owned = Descriptor(open(folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder = owned.get();
+    }
+    if (folder < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             throw Error("cannot write " + path + ": the folder " + folderPart + " does not exist");
         throw Error(systemError("cannot write", path));
@@ -94,32 +121,44 @@ Place Place::find(const std::string& path) {
     std::string target = path;  // made a path only when a link is followed
     for (int links = 0;; ++links) {
         struct stat status {};
-        if (fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 throw Error(systemError("cannot write", path));
             if (links > 0) {
                 throw Error("cannot write " + path + ": a link to " + target +
                             ", which does not exist");
             }
-            return Place(std::move(folder), name, path, target, std::nullopt);
+            return Place(folder, std::move(owned), folderId, name, path, target, std::nullopt);
         }
         if (!S_ISLNK(status.st_mode))
-            return Place(std::move(folder), name, path, target, status);
+            return Place(folder, std::move(owned), folderId, name, path, target, status);
         if (links == MAX_LINKS) {
             errno = ELOOP;
             throw Error(systemError("cannot write", path));
         }
-        const std::string link = readLink(folder.get(), name, path);
+        const std::string link = readLink(folder, name, path);
         target = (std::filesystem::path(target).parent_path() / link).lexically_normal().string();
         auto [linkFolder, linkName] = split(link);
-        Descriptor next(openat(folder.get(), linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        Descriptor next(openat(folder, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (next.get() < 0) {
             throw Error("cannot write " + path + ": a link to a file that cannot be reached (" +
                         link + ")");
         }
-        folder = std::move(next);
+        owned = std::move(next);
+        folder = owned.get();
+        folderId.reset();
         name = linkName;
     }
+}
+
+FolderId Place::folderId() const {
+    if (!folderId_) {
+        struct stat status {};
+        if (fstat(folder_, &status) != 0)
+            throw Error(systemError("cannot write", path_));
+        folderId_ = FolderId{status.st_dev, status.st_ino};
+    }
+    return *folderId_;
 }
 
 std::optional<struct stat> Place::look() const {

@@ -31,14 +31,47 @@ class Descriptor {
     int fd_;
 };
 
+// A folder, whatever name it was reached by.
+struct FolderId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FolderId&) const = default;
+};
+
+// The folders a run writing many files has found (output_batch.h), each
+// opened once and kept, by the folder part of its paths as given: every later
+// path with the same folder part works relative to the same descriptor, so a
+// link on the way swapped meanwhile moves no later write either.
+class Folders {
+  public:
+    struct Open {
+        int fd;
+        FolderId id;
+    };
+    // The folder opened under this name before, or opened now and kept.
+    // Nothing, errno set, when it cannot be opened; that is not kept.
+    std::optional<Open> open(const std::string& folderPart);
+
+  private:
+    struct Entry {
+        std::string folderPart;
+        Descriptor fd;
+        FolderId id;
+    };
+    std::vector<Entry> entries_;
+};
+
 class Place {
   public:
-    // Follows path: the folder part as the system resolves it, then a link
-    // at the end to the file it names (and a link there, and so on). Throws
-    // Error when no file can be made there.
-    static Place find(const std::string& path);
+    // Follows path: the folder part as the system resolves it (or as it was
+    // resolved for folders, when given), then a link at the end to the file
+    // it names (and a link there, and so on). Throws Error when no file can
+    // be made there.
+    static Place find(const std::string& path, Folders* folders = nullptr);
 
-    int folder() const { return folder_.get(); }
+    // Owned by the place, or by the Folders it was found through.
+    int folder() const { return folder_; }
+    FolderId folderId() const;
     // The name in folder(), never a link.
     const std::string& name() const { return name_; }
     // As given, and with the links at its end followed: for messages.
@@ -50,10 +83,12 @@ class Place {
     std::optional<struct stat> look() const;
 
   private:
-    Place(Descriptor folder, std::string name, std::string path, std::string target,
-          std::optional<struct stat> found);
+    Place(int folder, Descriptor owned, std::optional<FolderId> folderId, std::string name,
+          std::string path, std::string target, std::optional<struct stat> found);
 
-    Descriptor folder_;
+    int folder_;
+    Descriptor owned_;
+    mutable std::optional<FolderId> folderId_;  // taken when first asked for
     std::string name_;
     std::string path_;
     std::string target_;

@@ -20,6 +20,7 @@ enum class SystemCall {
     link,  // the file's temporary name
     close,
     rename,       // the temporary name over the output
+    syncFolder,   // the new name made durable
     openInPlace,  // a trace's file
     statOpened,
     truncate,

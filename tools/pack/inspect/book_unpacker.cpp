@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "content/layout.h"
+#include "tools/output/output_batch.h"
 #include "tools/output/output_file.h"
 #include "tools/pack/inspect/book_check.h"
 #include "tools/pack/inspect/book_json.h"
@@ -79,7 +80,7 @@ class Unpacker {
         }
         characters_ = glyphCharacters(book_.font, options_.referenceFont);
         std::filesystem::create_directories(folder_ + "/pages");
-        writePsf2(folder_ + "/font.psf", book_.font, characters_);
+        writePsf2(folder_ + "/font.psf", book_.font, characters_, options_.inputs);
         writeResources();
         manifest_ << "# Taken apart by folio-pack unpack from "
                   << escaped(options_.sourceName, false) << ".\n# folio-pack build "
@@ -96,7 +97,8 @@ class Unpacker {
         }
         const std::string text = manifest_.str();
         output::writeFile(folder_ + "/" + MANIFEST_NAME,
-                          std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+                          std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                          {options_.inputs});
         return std::move(notes_);
     }
 
@@ -112,7 +114,7 @@ class Unpacker {
                                          book_.cursorImages.begin() + half * HAND_IMAGE_OFFSET +
                                              CURSOR_IMAGE_WIDTH * CURSOR_IMAGE_HEIGHT);
             encoder_.write(folder_ + (half == 0 ? "/cursor.png" : "/hand.png"), CURSOR_IMAGE_WIDTH,
-                           CURSOR_IMAGE_HEIGHT, indices, palette);
+                           CURSOR_IMAGE_HEIGHT, indices, palette, options_.inputs);
         }
         // The three pieces side by side; index = shade table number.
         std::vector<uint8_t> pieces(BUTTON_PIECES_SIZE);
@@ -131,7 +133,7 @@ class Unpacker {
             piecePalette.push_back({255, 0, 255});  // outside the layout: stands out
         }
         encoder_.write(folder_ + "/buttons.png", PIECE_WIDTH * BUTTON_PIECE_COUNT, PIECE_HEIGHT,
-                       pieces, piecePalette);
+                       pieces, piecePalette, options_.inputs);
     }
 
     std::string glyphText(uint8_t g) const { return utf8(characters_[g]); }
@@ -191,11 +193,12 @@ class Unpacker {
         std::string id = pageId(k);
         std::vector<png::Rgb> palette = pngPalette(page);
         encoder_.write(folder_ + "/pages/" + id + ".png", SCREEN_WIDTH, SCREEN_HEIGHT, page.picture,
-                       palette);
+                       palette, options_.inputs);
         manifest_ << "\n[[page]]\nid = \"" << id << "\"\npicture = \"pages/" << id << ".png\"\n";
         if (!options_.plain) {
             std::vector<uint8_t> shades(page.shadeTables.begin(), page.shadeTables.end());
-            encoder_.write(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette);
+            encoder_.write(folder_ + "/pages/" + id + "-shades.png", 256, 4, shades, palette,
+                           options_.inputs);
             manifest_ << "shade_tables = \"pages/" << id << "-shades.png\"\n";
         }
         if (page.text && !options_.plain && !sayableAsText(*page.text)) {
@@ -265,9 +268,12 @@ std::vector<std::string> unpackBook(const BookFile& file, const std::string& fol
     if (!file.opens || file.book.pages.empty()) {
         throw std::runtime_error("the book has no page the viewer opens; nothing to unpack");
     }
-    // Some forty files into two folders: each folder looked through once.
-    const output::SweepOnce sweep;
-    return Unpacker(file, folder, options).run();
+    // Some forty files into two folders: each folder found once, and made
+    // durable once, before unpack says the files are written.
+    output::Batch batch;
+    std::vector<std::string> notes = Unpacker(file, folder, options).run();
+    batch.finish();
+    return notes;
 }
 
 }  // namespace inspect

@@ -30,6 +30,9 @@ struct UnpackOptions {
     // the same pictures and keeps it from one to the next; it then sets the
     // compression. Unset: one for this book alone.
     png::IndexedEncoder* encoder = nullptr;
+    // The files the run reads (the book, the reference font): none is
+    // replaced, whatever the folder comes to hold while it is written.
+    std::vector<std::string> inputs{};
 };
 
 // Writes into folder, which must exist and be empty. Returns what the rebuilt

@@ -24,7 +24,8 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 void writePsf2(const std::string& path, const std::array<uint8_t, FONT_SIZE>& font,
-               const std::array<char32_t, GLYPH_COUNT>& characters) {
+               const std::array<char32_t, GLYPH_COUNT>& characters,
+               const std::vector<std::string>& inputs) {
     std::vector<uint8_t> out(PSF2_MAGIC, PSF2_MAGIC + 4);
     put32(out, 0);  // version
     put32(out, PSF2_HEADER_SIZE);
@@ -39,7 +40,7 @@ void writePsf2(const std::string& path, const std::array<uint8_t, FONT_SIZE>& fo
         out.insert(out.end(), bytes.begin(), bytes.end());
         out.push_back(PSF2_GLYPH_END);
     }
-    output::writeFile(path, out);
+    output::writeFile(path, out, {inputs});
 }
 
 }  // namespace inspect

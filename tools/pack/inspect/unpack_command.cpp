@@ -66,7 +66,9 @@ int unpackCommand(Arguments args) {
         fs::create_directories(*folder);
         std::vector<std::string> notes;
         try {
-            notes = inspect::unpackBook(file, *folder, {path, DEFAULT_FONT, words.has("plain")});
+            inspect::UnpackOptions options{path, DEFAULT_FONT, words.has("plain")};
+            options.inputs = {path, DEFAULT_FONT};
+            notes = inspect::unpackBook(file, *folder, options);
         } catch (...) {
             // Leave nothing half-written behind.
             if (existed) {
