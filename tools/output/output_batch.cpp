@@ -1,6 +1,5 @@
 #include "tools/output/output_batch.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,7 +66,7 @@ void Batch::syncAtFinish(const Place& place) {
         return;
     // As a write outside a batch: a folder that cannot be read for syncing
     // keeps its new names all the same.
-    Descriptor fd(openat(place.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd = openReadable(place.folder());
     if (fd.get() >= 0)
         unsynced_.push_back({id, std::move(fd), place.path()});
 }

@@ -61,14 +61,11 @@ bool abandoned(int folder, const char* name, const struct stat& status) {
 }
 
 void removeStaleTemporaries(int folder) {
-    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Descriptor fd = openReadable(folder);
+    DIR* dir = fd.get() < 0 ? nullptr : fdopendir(fd.get());
+    if (dir == nullptr)
         return;
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return;
-    }
+    fd.release();  // the listing's now
     const time_t now = std::time(nullptr);
     while (const dirent* entry = readdir(dir)) {
         const bool ours = isTemporaryName(entry->d_name);
@@ -213,11 +210,10 @@ void writeAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
 }
 
 void syncFolder(int folder) {
-    int fd = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
+    const Descriptor fd = openReadable(folder);
+    if (fd.get() >= 0) {
         // The new name durable too; a failure here loses nothing.
-        systemCall(SystemCall::syncFolder, [&] { return fsync(fd); });
-        close(fd);
+        systemCall(SystemCall::syncFolder, [&] { return fsync(fd.get()); });
     }
 }
 

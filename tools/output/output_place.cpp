@@ -73,6 +73,10 @@ int Descriptor::release() {
     return std::exchange(fd_, -1);
 }
 
+Descriptor openReadable(int folder) {
+    return Descriptor(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 std::optional<Folders::Open> Folders::open(const std::string& folderPart) {
     for (const Entry& entry : entries_) {
         if (entry.folderPart == folderPart)

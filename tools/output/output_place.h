@@ -31,6 +31,10 @@ class Descriptor {
     int fd_;
 };
 
+// The folder opened for reading, which a path descriptor (as a Place holds) is
+// not: to list it or make its names durable. Holds -1 when it cannot be opened.
+Descriptor openReadable(int folder);
+
 // A folder, whatever name it was reached by.
 struct FolderId {
     dev_t device;
