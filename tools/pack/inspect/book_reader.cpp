@@ -93,9 +93,12 @@ class Reader {
         position_ = end;
         const int64_t from = std::min(std::max<int64_t>(at, 0), end);
         const int64_t to = std::max(std::min(end, size), from);
-        return {static_cast<size_t>(from - at),
-                bytes_.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from)),
-                static_cast<size_t>(end - to)};
+        // from may lie past the end (a block wholly past it), where no
+        // subspan may start.
+        const std::span<const uint8_t> held =
+            from < to ? bytes_.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))
+                      : std::span<const uint8_t>{};
+        return {static_cast<size_t>(from - at), held, static_cast<size_t>(end - to)};
     }
 
     std::span<const uint8_t> bytes_;
