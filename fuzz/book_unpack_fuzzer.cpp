@@ -114,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static fuzz_book::KeptBookFile kept;
     book.load(std::span(bytes, size));
     const std::span<const uint8_t> data = book.whole();
-    // On disk as well: unpack never writes over the book it reads.
-    const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
+    // unpack takes the book from memory; on disk it is the file its outputs
+    // must never replace, which it knows by device and inode, not by what it
+    // holds: written once.
+    static const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, data);
     // The first byte picks the plain manifest, so that both forms are fuzzed.
     const bool plain = size > 0 && (bytes[0] & 1) != 0;
     unpackAndBuild(kept.read(data), path, plain);
