@@ -71,4 +71,24 @@ TEST(IndexedEncoder, APictureMetAgainGivesTheFileAFreshEncodingGives) {
     }
 }
 
+// Pictures alike but for one index: in the middle (the last rows the same),
+// in the last row, in the first; each is its own picture, and the first is
+// met again at last.
+TEST(IndexedEncoder, TellsApartPicturesAlikeButForOneIndex) {
+    const Bytes whole = picture(64, 48, 3);
+    auto changedAt = [&](size_t at) {
+        Bytes p = whole;
+        p[at] ^= 1;
+        return p;
+    };
+    const Bytes pictures[] = {whole, changedAt(whole.size() / 2), changedAt(whole.size() - 1),
+                              changedAt(0), whole};
+    const std::vector<png::Rgb> colours = palette(256, 1);
+    png::IndexedEncoder encoder(png::Compression::fast);
+    for (const Bytes& indices : pictures) {
+        EXPECT_EQ(encoder.encode(64, 48, indices, colours, "p.png"),
+                  png::encodeIndexed(64, 48, indices, colours, "p.png", png::Compression::fast));
+    }
+}
+
 }  // namespace
