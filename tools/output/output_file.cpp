@@ -96,10 +96,10 @@ std::string temporaryName() {
     return name;
 }
 
-// The file being written beside the place, and the name of it that goes
-// again should the write fail: unnamed until complete, then given the place's
-// name straight where that holds nothing, or else a temporary name that is
-// renamed over the place's.
+// The file being written beside the place: unnamed until complete, then
+// linked to the place's name where that holds nothing, or else to a temporary
+// name renamed over the place's. A name it has goes again should the write
+// fail.
 class NewFile {
   public:
     explicit NewFile(const Place& place) : place_(place) {
@@ -146,8 +146,8 @@ class NewFile {
                 return linkat(AT_FDCWD, selfPath().c_str(), place_.folder(), place_.name().c_str(),
                               AT_SYMLINK_FOLLOW);
             }) == 0) {
-            // Ours a moment ago, by a link that cannot replace anything: a
-            // failure before the write is done takes it back.
+            // Made by a link, which replaces nothing: should the close fail,
+            // the name goes again.
             name_ = place_.name();
             return true;
         }
@@ -273,8 +273,8 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
         systemCall(SystemCall::setTimes, [&] { return futimens(file.fd(), options.times); }) != 0)
         throw Error(systemError("cannot set the time of", path));
     if (!place.found() && file.linkToFreeName()) {
-        // What the name holds now is the new file and nothing else: no input
-        // can have been replaced, so there is nothing to check again.
+        // The link replaced nothing, so it cannot have replaced an input:
+        // unlike a rename, it needs no check again.
         file.closeFile();
         file.keep();
     } else {
