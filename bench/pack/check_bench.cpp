@@ -1,7 +1,8 @@
-// folio-pack check's lints on the sample book: everything worked out from the
-// file (clicks and held presses followed box by box, reach, marked words,
-// the layout), and the contrast of the text, which has the viewer draw every
-// page on the virtual PC first. The floor: copying the book's bytes once.
+// Reading the sample book as every command does, once, into fresh pages; and
+// folio-pack check's lints on it: everything worked out from the file (clicks
+// and held presses followed box by box, reach, marked words, the layout), and
+// the contrast of the text, which has the viewer draw every page on the
+// virtual PC first. The floor: copying the book's bytes once.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -46,6 +47,13 @@ void copyTheBook(benchmark::State& state) {
     }
 }
 BENCHMARK(copyTheBook)->Unit(benchmark::kMillisecond);
+
+void readTheBook(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inspect::readBook(sample().bytes));
+    }
+}
+BENCHMARK(readTheBook)->Unit(benchmark::kMillisecond);
 
 void lintsFromTheFile(benchmark::State& state) {
     inspect::BookFile file = inspect::readBook(sample().bytes);

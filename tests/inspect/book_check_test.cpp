@@ -101,6 +101,10 @@ std::vector<FaultCase> faultCases() {
          none,
          [](const book::Book&, std::vector<uint8_t>& bytes) { bytes.resize(3000); },
          {{"file-ends", -1, -1, Severity::error}}},
+        {"empty file",  // bytes of no address at all
+         none,
+         [](const book::Book&, std::vector<uint8_t>& bytes) { bytes = std::vector<uint8_t>(); },
+         {{"file-ends", -1, -1, Severity::error}}},
         {"negative text length",
          none,
          [](const book::Book& b, std::vector<uint8_t>& bytes) {

@@ -146,6 +146,10 @@ TEST(BookReader, AgreesWithTheViewersLoadersOnFaultyBooks) {
          [](const book::Book& b, std::vector<uint8_t>& bytes) {
              bytes.at(book::pageOffsets(b)[0] + TEXT_POSITION + 5) = END_OF_TEXT ^ textKey;
          }},
+        {"file cut inside the last picture",
+         [](const book::Book& b, std::vector<uint8_t>& bytes) {
+             bytes.resize(static_cast<size_t>(book::pageOffsets(b)[2]) + PICTURE_POSITION + 1001);
+         }},
     };
     test_support::ScratchFolder folderScratch("agree");
     std::string folder = folderScratch.string();

@@ -33,21 +33,22 @@ class Reader {
         if (count <= 0) {
             return;  // out may be the data() of an empty vector
         }
-        const auto size = static_cast<int64_t>(bytes_.size());
-        const int64_t at = position_;
-        const int64_t end = at + count;
-        if ((at < 0 || end > size) && firstMissing_ < 0) {
-            firstMissing_ = at < 0 ? at : std::max(at, size);
+        const Span span = take(count);
+        std::memset(out, 0, span.before);
+        if (!span.held.empty()) {
+            std::memcpy(out + span.before, span.held.data(), span.held.size());
         }
-        // [from, to) is what the file holds; each byte is written once.
-        const int64_t from = std::min(std::max<int64_t>(at, 0), end);
-        const int64_t to = std::max(std::min(end, size), from);
-        std::memset(out, 0, static_cast<size_t>(from - at));
-        if (from < to) {
-            std::memcpy(out + (from - at), bytes_.data() + from, static_cast<size_t>(to - from));
-        }
-        std::memset(out + (to - at), 0, static_cast<size_t>(end - to));
-        position_ = end;
+        std::memset(out + span.before + span.held.size(), 0, span.after);
+    }
+    // The same into out, made count long: memory it lacks is taken without
+    // first being cleared, each byte then written once.
+    void copy(std::vector<uint8_t>& out, int64_t count) {
+        const Span span = take(std::max<int64_t>(count, 0));
+        out.clear();
+        out.reserve(span.before + span.held.size() + span.after);
+        out.resize(span.before);
+        out.insert(out.end(), span.held.begin(), span.held.end());
+        out.resize(out.size() + span.after);
     }
     uint8_t byte() {
         int64_t at = position_++;
@@ -75,6 +76,31 @@ class Reader {
     bool complete() const { return firstMissing_ < 0; }
 
   private:
+    // count bytes from the position on: those before the file, those it
+    // holds, those past its end.
+    struct Span {
+        size_t before = 0;
+        std::span<const uint8_t> held;
+        size_t after = 0;
+    };
+    Span take(int64_t count) {
+        const auto size = static_cast<int64_t>(bytes_.size());
+        const int64_t at = position_;
+        const int64_t end = at + count;
+        if (count > 0 && (at < 0 || end > size) && firstMissing_ < 0) {
+            firstMissing_ = at < 0 ? at : std::max(at, size);
+        }
+        position_ = end;
+        const int64_t from = std::min(std::max<int64_t>(at, 0), end);
+        const int64_t to = std::max(std::min(end, size), from);
+        // from may lie past the end (a block wholly past it), where no
+        // subspan may start.
+        const std::span<const uint8_t> held =
+            from < to ? bytes_.subspan(static_cast<size_t>(from), static_cast<size_t>(to - from))
+                      : std::span<const uint8_t>{};
+        return {static_cast<size_t>(from - at), held, static_cast<size_t>(end - to)};
+    }
+
     std::span<const uint8_t> bytes_;
     int64_t position_;
     int64_t firstMissing_ = -1;
@@ -146,11 +172,13 @@ void makePages(std::vector<book::Page>& pages, size_t count, std::vector<book::P
     while (pages.size() < count && !spare.empty()) {
         book::Page& page = pages.emplace_back(std::move(spare.back()));
         spare.pop_back();
-        page.picture.resize(PICTURE_SIZE);
         page.text.reset();
         page.hotspots.clear();
     }
-    pages.resize(count);
+    // A fresh page's picture is left to readPage, which writes it once.
+    while (pages.size() < count) {
+        pages.push_back(book::Page{.picture = {}, .text = {}, .hotspots = {}});
+    }
 }
 
 void readHead(std::span<const uint8_t> bytes, BookFile& out, std::vector<book::Page>& spare) {
@@ -214,7 +242,7 @@ void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::P
         // Nothing of the page is read: it stands as a fresh page does.
         page.palette.fill(0);
         page.shadeTables.fill(0);
-        std::fill(page.picture.begin(), page.picture.end(), uint8_t{0});
+        page.picture.assign(PICTURE_SIZE, 0);
         findings.push_back(pageFinding(
             Severity::error, "page-offset", k, -1,
             "offset " + std::to_string(record.offset) + " lies before the start of the file"));
@@ -223,7 +251,7 @@ void readPage(std::span<const uint8_t> bytes, int k, PageRecord& record, book::P
     Reader reader(bytes, record.offset);
     reader.copy(page.palette.data(), PALETTE_SIZE);
     reader.copy(page.shadeTables.data(), SHADE_TABLES_SIZE);
-    reader.copy(page.picture.data(), PICTURE_SIZE);
+    reader.copy(page.picture, PICTURE_SIZE);
 
     record.storedTextLength = reader.int16();
     int length = record.storedTextLength;
