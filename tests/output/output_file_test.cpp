@@ -416,8 +416,8 @@ TEST_F(OutputFile, AFailingCallLeavesWhatWasThere) {
 }
 
 // A name that holds nothing is given to the file straight, in a batch as
-// outside one: no temporary name, no lock and no rename (each failing here),
-// and the file as a new one is, with its times.
+// outside one: no temporary name, no lock and no rename (each failing here).
+// The file has the permissions the umask leaves and the times asked for.
 TEST_F(OutputFile, ANewNameIsGivenToTheFileStraight) {
     output::setFaultHook([](SystemCall call) {
         return call == SystemCall::link || call == SystemCall::lock || call == SystemCall::rename
@@ -438,7 +438,7 @@ TEST_F(OutputFile, ANewNameIsGivenToTheFileStraight) {
         }
         EXPECT_EQ(contents(at("new")), "new bytes");
         struct stat status {};
-        ASSERT_EQ(lstat(at("new").c_str(), &status), 0);
+        EXPECT_EQ(lstat(at("new").c_str(), &status), 0);
         EXPECT_TRUE(S_ISREG(status.st_mode));
         EXPECT_EQ(status.st_mode & 07777, 0640u);
         EXPECT_EQ(status.st_mtime, 795175200);
