@@ -131,8 +131,9 @@ const std::vector<std::vector<Fault>> WHOLE_FILE_FAULTS = {
     {{SystemCall::write, ENOSPC, EVERY}},
     {{SystemCall::sync, EIO, EVERY}},
     {{SystemCall::setTimes, EPERM, EVERY}},
-    {{SystemCall::link, EEXIST, ONCE}},
-    {{SystemCall::link, ENOENT, EVERY}},
+    // A new name taken meanwhile, and then the temporary's name too.
+    {{SystemCall::linkFree, EEXIST, ONCE}, {SystemCall::link, EEXIST, ONCE}},
+    {{SystemCall::linkFree, ENOENT, EVERY}, {SystemCall::link, ENOENT, EVERY}},
     {{SystemCall::close, EIO, EVERY}},
     {{SystemCall::rename, EACCES, EVERY}},
     {{SystemCall::lock, EWOULDBLOCK, EVERY}},

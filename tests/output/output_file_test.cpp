@@ -335,38 +335,52 @@ int failCall(SystemCall call) {
     return failingError;
 }
 
+// Where a call is made: in every write, only where the name holds a file
+// (which the new one replaces by a rename), or only where it held nothing
+// (which the new one is linked to straight).
+enum class MadeIn { everyWrite, replacing, newName };
+
 TEST_F(OutputFile, AFailingCallLeavesWhatWasThere) {
     static const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     const struct Case {
         SystemCall call;
         int error;
         int times;
+        MadeIn madeIn;
         bool inPlace;
         const char* said;  // empty: written all the same
     } cases[] = {
-        {SystemCall::openUnnamed, EACCES, -1, false, "cannot create a file beside"},
-        {SystemCall::lock, EWOULDBLOCK, -1, false, "cannot create a file beside"},
-        {SystemCall::setPermissions, EPERM, -1, false, "cannot set the permissions of"},
-        {SystemCall::write, ENOSPC, -1, false, "cannot write"},
-        {SystemCall::write, EINTR, 1, false, ""},
-        {SystemCall::sync, EIO, -1, false, "cannot write"},
-        {SystemCall::setTimes, EPERM, -1, false, "cannot set the time of"},
-        {SystemCall::link, ENOENT, -1, false, "cannot write"},
-        {SystemCall::link, EEXIST, 1, false, ""},
-        {SystemCall::close, EIO, -1, false, "cannot write"},
-        {SystemCall::rename, EACCES, -1, false, "cannot replace"},
-        {SystemCall::openInPlace, EACCES, -1, true, "cannot write"},
-        {SystemCall::openInPlace, ELOOP, -1, true, "it kept changing"},
-        {SystemCall::openInPlace, ENXIO, 1, true, ""},
-        {SystemCall::statOpened, EIO, -1, true, "cannot write"},
-        {SystemCall::truncate, EIO, -1, true, "cannot write"},
+        {SystemCall::openUnnamed, EACCES, -1, MadeIn::everyWrite, false,
+         "cannot create a file beside"},
+        {SystemCall::lock, EWOULDBLOCK, -1, MadeIn::replacing, false,
+         "cannot create a file beside"},
+        {SystemCall::setPermissions, EPERM, -1, MadeIn::replacing, false,
+         "cannot set the permissions of"},
+        {SystemCall::write, ENOSPC, -1, MadeIn::everyWrite, false, "cannot write"},
+        {SystemCall::write, EINTR, 1, MadeIn::everyWrite, false, ""},
+        {SystemCall::sync, EIO, -1, MadeIn::everyWrite, false, "cannot write"},
+        {SystemCall::setTimes, EPERM, -1, MadeIn::everyWrite, false, "cannot set the time of"},
+        {SystemCall::linkFree, ENOENT, -1, MadeIn::newName, false, "cannot write"},
+        {SystemCall::linkFree, ENOSPC, -1, MadeIn::newName, false, "cannot write"},
+        // The name taken meanwhile: the file is renamed over it instead.
+        {SystemCall::linkFree, EEXIST, -1, MadeIn::newName, false, ""},
+        {SystemCall::link, ENOENT, -1, MadeIn::replacing, false, "cannot write"},
+        {SystemCall::link, EEXIST, 1, MadeIn::replacing, false, ""},
+        // After the link to a new name, too: the name goes again.
+        {SystemCall::close, EIO, -1, MadeIn::everyWrite, false, "cannot write"},
+        {SystemCall::rename, EACCES, -1, MadeIn::replacing, false, "cannot replace"},
+        {SystemCall::openInPlace, EACCES, -1, MadeIn::everyWrite, true, "cannot write"},
+        {SystemCall::openInPlace, ELOOP, -1, MadeIn::everyWrite, true, "it kept changing"},
+        {SystemCall::openInPlace, ENXIO, 1, MadeIn::everyWrite, true, ""},
+        {SystemCall::statOpened, EIO, -1, MadeIn::everyWrite, true, "cannot write"},
+        {SystemCall::truncate, EIO, -1, MadeIn::everyWrite, true, "cannot write"},
     };
     output::setFaultHook(failCall);
     for (const Case& c : cases) {
         for (const std::string name : {"kept", "new"}) {
-            if (c.call == SystemCall::setPermissions && name == "new") {
-                continue;  // a new file takes the umask's: nothing to set
-            }
+            const bool made = c.madeIn == MadeIn::everyWrite ||
+                              (c.madeIn == MadeIn::replacing) == (name == "kept");
+            const std::string expected = made ? c.said : "";
             SCOPED_TRACE(testing::Message() << "call " << static_cast<int>(c.call) << ", error "
                                             << c.error << ", " << name);
             put(at("kept"), "what was there");
@@ -385,11 +399,11 @@ TEST_F(OutputFile, AFailingCallLeavesWhatWasThere) {
             } catch (const output::Error& e) {
                 said = e.what();
             }
-            EXPECT_NE(said.find(c.said), std::string::npos) << said;
-            if (*c.said == '\0') {
+            if (expected.empty()) {
                 EXPECT_EQ(said, "");
                 EXPECT_EQ(contents(at(name)), c.inPlace ? "" : "new bytes");
             } else {
+                EXPECT_NE(said.find(expected), std::string::npos) << said;
                 EXPECT_NE(said.find(at(name)), std::string::npos) << said;
                 EXPECT_EQ(contents(at("kept")), "what was there");
                 EXPECT_FALSE(fs::exists(at("new")));
@@ -397,6 +411,91 @@ TEST_F(OutputFile, AFailingCallLeavesWhatWasThere) {
             fs::remove(at("new"));
             EXPECT_EQ(entries(), 1u);  // no temporary left
         }
+    }
+    output::setFaultHook(nullptr);
+}
+
+// A name that holds nothing is given to the file straight, in a batch as
+// outside one: no temporary name, no lock and no rename (each failing here).
+// The file has the permissions the umask leaves and the times asked for.
+TEST_F(OutputFile, ANewNameIsGivenToTheFileStraight) {
+    output::setFaultHook([](SystemCall call) {
+        return call == SystemCall::link || call == SystemCall::lock || call == SystemCall::rename
+                   ? EIO
+                   : 0;
+    });
+    const mode_t umaskBefore = umask(027);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {795175200, 0}};
+    for (const bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        std::optional<output::Batch> batch;
+        if (inBatch) {
+            batch.emplace();
+        }
+        writeText(at("new"), "new bytes", {{}, times});
+        if (batch) {
+            batch->finish();
+        }
+        EXPECT_EQ(contents(at("new")), "new bytes");
+        struct stat status {};
+        EXPECT_EQ(lstat(at("new").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 07777, 0640u);
+        EXPECT_EQ(status.st_mtime, 795175200);
+        EXPECT_EQ(entries(), 1u);
+        fs::remove(at("new"));
+    }
+    umask(umaskBefore);
+    output::setFaultHook(nullptr);
+}
+
+// What takes the name between the check and the link stays there, since a
+// link replaces nothing; the file then takes the name as it takes any other,
+// checked again: a file is replaced, an input or a link is not.
+std::string takenName;
+std::string takenInput;
+void (*takeName)();
+
+TEST_F(OutputFile, ANameTakenJustBeforeTheLinkIsReplacedUnlessItIsAnInput) {
+    put(at("input"), "the book");
+    takenName = at("out");
+    takenInput = at("input");
+    output::setFaultHook([](SystemCall call) {
+        if (call == SystemCall::linkFree) {
+            takeName();
+        }
+        return 0;
+    });
+    const struct {
+        const char* what;
+        void (*take)();
+        const char* said;  // empty: written
+    } cases[] = {
+        {"a file", [] { put(takenName, "another run's"); }, ""},
+        {"a hard link to the input", [] { fs::create_hard_link(takenInput, takenName); },
+         "it is the input"},
+        {"a link to the input", [] { fs::create_symlink(takenInput, takenName); },
+         "a link that changed while it was followed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        takeName = c.take;
+        std::string said;
+        try {
+            writeText(at("out"), "new bytes", {{at("input")}});
+        } catch (const output::Error& e) {
+            said = e.what();
+        }
+        if (*c.said == '\0') {
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(contents(at("out")), "new bytes");
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_TRUE(fs::equivalent(at("out"), at("input")));
+        }
+        EXPECT_EQ(contents(at("input")), "the book");
+        EXPECT_EQ(entries(), 2u);  // the input and the name: no temporary left
+        fs::remove(at("out"));
     }
     output::setFaultHook(nullptr);
 }

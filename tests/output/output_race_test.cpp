@@ -199,7 +199,8 @@ TEST_F(OutputRace, ARenderNeverReplacesTheBook) {
     EXPECT_GT(written, 0);
 }
 
-// A script's snapshot dl/data, the same way.
+// A script's snapshot dl/data, the same way: every other run to a new name
+// in the other folder, which the file is linked to straight.
 TEST_F(OutputRace, ASnapshotNeverReplacesTheBook) {
     platform::Settings settings;
     settings.directory = at("book");
@@ -208,7 +209,12 @@ TEST_F(OutputRace, ASnapshotNeverReplacesTheBook) {
     int written = 0;
     {
         Flipper flipper(link, {linkTo(at("other")), linkTo(at("book"))});
-        written = raceRuns(RUNS, [&] {
+        bool newName = true;
+        written = raceRuns(2 * RUNS, [&] {
+            if (newName) {
+                fs::remove(at(std::string("other/") + DATA_FILE_NAME));
+            }
+            newName = !newName;
             return screen::writeSnapshot(machine, link + "/" + DATA_FILE_NAME).empty();
         });
     }

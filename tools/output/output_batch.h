@@ -4,8 +4,8 @@
 // inputs' identities once, looks through a folder for what killed writers
 // left (output_file.cpp) at its first write there only, and makes the
 // folders' new names durable together at finish(). Each file is still
-// checked, written unnamed, synced and renamed over its name one by one, as
-// outside a batch.
+// checked, written unnamed, synced and given its name one by one, as outside
+// a batch.
 #pragma once
 
 #include <string>

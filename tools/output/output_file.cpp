@@ -96,19 +96,19 @@ std::string temporaryName() {
     return name;
 }
 
-// The file being written in the place's folder and, once it has one, its
-// temporary name there.
-class Temporary {
+// The file being written beside the place: unnamed until complete, then
+// linked to the place's name where that holds nothing, or else to a temporary
+// name renamed over the place's. A name it has goes again should the write
+// fail.
+class NewFile {
   public:
-    explicit Temporary(const Place& place) : place_(place) {
+    explicit NewFile(const Place& place) : place_(place) {
         // Unnamed until complete, so that a killed run leaves nothing behind.
         fd_ = Descriptor(systemCall(SystemCall::openUnnamed, [&] {
             return openat(place.folder(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         }));
-        if (fd_.get() >= 0) {
-            hold();
-            return;
-        }
+        if (fd_.get() >= 0)
+            return;  // locked only if it takes a temporary name
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             throw Error(systemError("cannot create a file beside", place.path()));
         // A file system without unnamed files: a name from the start.
@@ -127,20 +127,41 @@ class Temporary {
         }
         hold();
     }
-    Temporary(const Temporary&) = delete;
-    Temporary& operator=(const Temporary&) = delete;
-    ~Temporary() {
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    ~NewFile() {
         if (!name_.empty())
             unlinkat(place_.folder(), name_.c_str(), 0);
     }
 
     int fd() const { return fd_.get(); }
 
+    // Gives the unnamed file the place's name, which held nothing when the
+    // place was found. A link never replaces a name: false when something
+    // has taken it since, or when the file has a temporary name already.
+    bool linkToFreeName() {
+        if (!name_.empty())
+            return false;
+        if (systemCall(SystemCall::linkFree, [&] {
+                return linkat(AT_FDCWD, selfPath().c_str(), place_.folder(), place_.name().c_str(),
+                              AT_SYMLINK_FOLLOW);
+            }) == 0) {
+            // Made by a link, which replaces nothing: should the close fail,
+            // the name goes again.
+            name_ = place_.name();
+            return true;
+        }
+        if (errno == EEXIST)
+            return false;
+        throw Error(systemError("cannot write", place_.path()));
+    }
+
     // Gives the unnamed file a temporary name in the folder.
-    void name() {
+    void linkTemporary() {
         if (!name_.empty())
             return;
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        hold();
+        const std::string self = selfPath();
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string candidate = temporaryName();
             if (systemCall(SystemCall::link, [&] {
@@ -176,10 +197,15 @@ class Temporary {
         name_.clear();
     }
 
+    // The write is done: the name the file has stays.
+    void keep() { name_.clear(); }
+
   private:
-    // The lock that tells a later write this file is being written. It is
-    // held through a descriptor of its own, which stays open when the file's
-    // is closed before the rename.
+    std::string selfPath() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
+
+    // The lock that tells a later write this file is being written, taken
+    // before it has a temporary name. It is held through a descriptor of its
+    // own, which stays open when the file's is closed before the rename.
     void hold() {
         lock_ = Descriptor(fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
         if (lock_.get() < 0 || systemCall(SystemCall::lock, [&] {
@@ -235,7 +261,7 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     if (batch == nullptr || batch->firstWriteInto(place))
         removeStaleTemporaries(place.folder());
 
-    Temporary file(place);
+    NewFile file(place);
     if (place.found() && systemCall(SystemCall::setPermissions, [&] {
                              return fchmod(file.fd(), place.found()->st_mode & 07777);
                          }) != 0)
@@ -246,12 +272,20 @@ void writeFile(const std::string& path, std::span<const uint8_t> bytes, const Op
     if (options.times != nullptr &&
         systemCall(SystemCall::setTimes, [&] { return futimens(file.fd(), options.times); }) != 0)
         throw Error(systemError("cannot set the time of", path));
-    file.name();
-    file.closeFile();
-    // The folder is the one checked, but its entry may have changed meanwhile:
-    // renaming replaces whatever the name holds now, so that is checked again.
-    refuseUnfit(place, place.look(), inputs);
-    file.renameOver();
+    if (!place.found() && file.linkToFreeName()) {
+        // The link replaced nothing, so it cannot have replaced an input:
+        // unlike a rename, it needs no check again.
+        file.closeFile();
+        file.keep();
+    } else {
+        file.linkTemporary();
+        file.closeFile();
+        // The folder is the one checked, but its entry may have changed
+        // meanwhile: renaming replaces whatever the name holds now, so that
+        // is checked again.
+        refuseUnfit(place, place.look(), inputs);
+        file.renameOver();
+    }
     if (options.durable && batch != nullptr)
         batch->syncAtFinish(place);
     else if (options.durable)

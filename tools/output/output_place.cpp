@@ -33,15 +33,23 @@ const char* kindName(mode_t mode) {
     return "not a regular file";
 }
 
-// A path as its folder and the name in it. A path that ends in a folder
-// ("a/", "a/.", "..") names that folder as ".".
-std::pair<std::string, std::string> split(const std::string& path) {
-    std::filesystem::path p(path);
-    std::string name = p.filename().string();
+// A path as its folder and the name in it, both parts of path: the folder
+// part without its last separators. A path that ends in a folder ("a/",
+// "a/.", "..") names that folder as ".".
+struct Split {
+    std::string_view folder;
+    std::string_view name;
+};
+
+Split split(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    const std::string_view name = slash == path.npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return {path, "."};
-    std::string folder = p.parent_path().string();
-    return {folder.empty() ? "." : folder, name};
+    if (slash == path.npos)
+        return {".", name};
+    const size_t folderEnd = path.find_last_not_of('/', slash);
+    return {path.substr(0, folderEnd == path.npos ? 1 : folderEnd + 1), name};
 }
 
 std::string readLink(int folder, const std::string& name, const std::string& path) {
@@ -77,17 +85,18 @@ Descriptor openReadable(int folder) {
     return Descriptor(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-std::optional<Folders::Open> Folders::open(const std::string& folderPart) {
+std::optional<Folders::Open> Folders::open(std::string_view folderPart) {
     for (const Entry& entry : entries_) {
         if (entry.folderPart == folderPart)
             return Open{entry.fd.get(), entry.id};
     }
-    Descriptor fd(::open(folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string path(folderPart);
+    Descriptor fd(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat status {};
     if (fd.get() < 0 || fstat(fd.get(), &status) != 0)
         return std::nullopt;
     const FolderId id{status.st_dev, status.st_ino};
-    entries_.push_back({folderPart, std::move(fd), id});
+    entries_.push_back({std::move(path), std::move(fd), id});
     return Open{entries_.back().fd.get(), id};
 }
 
@@ -104,7 +113,7 @@ Place::Place(int folder, Descriptor owned, std::optional<FolderId> folderId, std
 Place Place::find(const std::string& path, Folders* folders) {
     if (path.empty())
         throw Error("no output file named");
-    auto [folderPart, name] = split(path);
+    const auto [folderPart, givenName] = split(path);
     Descriptor owned;
     int folder = -1;
     std::optional<FolderId> folderId;
@@ -114,15 +123,18 @@ Place Place::find(const std::string& path, Folders* folders) {
             folderId = open->id;
         }
     } else {
-        owned = Descriptor(open(folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        owned = Descriptor(open(std::string(folderPart).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         folder = owned.get();
     }
     if (folder < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            throw Error("cannot write " + path + ": the folder " + folderPart + " does not exist");
+        if (errno == ENOENT || errno == ENOTDIR) {
+            throw Error("cannot write " + path + ": the folder " + std::string(folderPart) +
+                        " does not exist");
+        }
         throw Error(systemError("cannot write", path));
     }
-    std::string target = path;  // made a path only when a link is followed
+    std::string name(givenName);
+    std::string target;  // once a link is followed
     for (int links = 0;; ++links) {
         struct stat status {};
         if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -132,18 +144,24 @@ Place Place::find(const std::string& path, Folders* folders) {
                 throw Error("cannot write " + path + ": a link to " + target +
                             ", which does not exist");
             }
-            return Place(folder, std::move(owned), folderId, name, path, target, std::nullopt);
+            return Place(folder, std::move(owned), folderId, std::move(name), path,
+                         std::move(target), std::nullopt);
         }
-        if (!S_ISLNK(status.st_mode))
-            return Place(folder, std::move(owned), folderId, name, path, target, status);
+        if (!S_ISLNK(status.st_mode)) {
+            return Place(folder, std::move(owned), folderId, std::move(name), path,
+                         std::move(target), status);
+        }
         if (links == MAX_LINKS) {
             errno = ELOOP;
             throw Error(systemError("cannot write", path));
         }
         const std::string link = readLink(folder, name, path);
-        target = (std::filesystem::path(target).parent_path() / link).lexically_normal().string();
-        auto [linkFolder, linkName] = split(link);
-        Descriptor next(openat(folder, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        target = (std::filesystem::path(links == 0 ? path : target).parent_path() / link)
+                     .lexically_normal()
+                     .string();
+        const auto [linkFolder, linkName] = split(link);
+        Descriptor next(
+            openat(folder, std::string(linkFolder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (next.get() < 0) {
             throw Error("cannot write " + path + ": a link to a file that cannot be reached (" +
                         link + ")");

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/output/output_error.h"
@@ -54,7 +55,7 @@ class Folders {
     };
     // The folder opened under this name before, or opened now and kept.
     // Nothing, errno set, when it cannot be opened; that is not kept.
-    std::optional<Open> open(const std::string& folderPart);
+    std::optional<Open> open(std::string_view folderPart);
 
   private:
     struct Entry {
@@ -80,7 +81,7 @@ class Place {
     const std::string& name() const { return name_; }
     // As given, and with the links at its end followed: for messages.
     const std::string& path() const { return path_; }
-    const std::string& target() const { return target_; }
+    const std::string& target() const { return target_.empty() ? path_ : target_; }
     // What the name held when found; nothing for a new name.
     const std::optional<struct stat>& found() const { return found_; }
     // What the name holds now, not following a link.
@@ -95,7 +96,7 @@ class Place {
     mutable std::optional<FolderId> folderId_;  // taken when first asked for
     std::string name_;
     std::string path_;
-    std::string target_;
+    std::string target_;  // empty: the path itself
     std::optional<struct stat> found_;
 };
 

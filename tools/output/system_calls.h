@@ -17,7 +17,8 @@ enum class SystemCall {
     write,
     sync,
     setTimes,
-    link,  // the file's temporary name
+    linkFree,  // the file linked to its name, where that held nothing
+    link,      // the file's temporary name, to be renamed over the output
     close,
     rename,       // the temporary name over the output
     syncFolder,   // the new name made durable
