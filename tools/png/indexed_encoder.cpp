@@ -45,15 +45,8 @@ const std::vector<uint8_t>& IndexedEncoder::made(uint32_t width, uint32_t height
                                                  const std::vector<Rgb>& palette,
                                                  const std::string& name) {
     const size_t paletteLength = palette.size() * 3;
-    // The last row first: pictures alike down to a point (one cut short by
-    // its file and the whole one it began as, a top half two pages share)
-    // differ there, at the cost of a row rather than of all the rows above.
-    const size_t row = std::min<size_t>(width, indices.size());
     auto same = std::find_if(made_.begin(), made_.end(), [&](const Made& m) {
         return m.width == width && m.height == height && m.paletteLength == paletteLength &&
-               m.indices.size() == indices.size() &&
-               std::equal(indices.end() - static_cast<std::ptrdiff_t>(row), indices.end(),
-                          m.indices.end() - static_cast<std::ptrdiff_t>(row)) &&
                m.indices == indices;
     });
     if (same == made_.end()) {
