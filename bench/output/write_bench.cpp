@@ -114,11 +114,7 @@ void BM_writeFilesInABatch(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleaved = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleaved.data());
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    figures::initializeInterleaved(argc, argv);
     figures::add("BM_floorPlainCalls", BM_floorPlainCalls)->Unit(benchmark::kMicrosecond);
     figures::add("BM_writeFilesInABatch", BM_writeFilesInABatch)->Unit(benchmark::kMicrosecond);
     figures::Reporter reporter;

@@ -195,12 +195,7 @@ void BM_twoCopiesThroughTheWindow(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Interleaved unless asked otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleaved = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleaved.data());
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    figures::initializeInterleaved(argc, argv);
     const int32_t samplePages = bench().sampleFont != nullptr ? pageTable.lastPage + 1 : 0;
     figures::add("BM_floorTwoPlainCopies", BM_floorTwoPlainCopies);
     figures::add("BM_showPage", BM_showPage);

@@ -19,6 +19,17 @@ namespace figures {
 
 constexpr int REPETITIONS = 12;
 
+// benchmark::Initialize with the repetitions interleaved at random unless
+// the command line asks otherwise (a later flag wins).
+inline void initializeInterleaved(int argc, char** argv) {
+    static std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    static std::vector<char*> arguments;
+    arguments.assign(argv, argv + argc);
+    arguments.insert(arguments.begin() + 1, interleaved.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+}
+
 template <class Function>
 benchmark::internal::Benchmark* add(const char* name, Function function) {
     return benchmark::RegisterBenchmark(name, function)
