@@ -1,8 +1,8 @@
 // Any book (compact, fuzz/compact_book.h) through the commands that draw it:
 // one input in sixteen drawn as sheet draws it; every page shown by the
-// viewer as render shows it, started afresh for each input on one virtual PC
-// (the first and the last page taken off the screen as render's picture; the
-// rest only shown, since taking the screen is the same loop over every pixel
+// viewer, started afresh for each input on one virtual PC (the first page
+// taken off the screen as sheet takes it, the last as render does; the rest
+// only shown, since taking the screen is the same loop over every pixel
 // whatever the page). (Unpack and the round trip through build are fuzzed by
 // book_unpack_fuzzer.)
 #include <cstdint>
@@ -37,9 +37,11 @@ void showPages(const std::string& path) {
         }
         const int last = viewer->pageCount() - 1;
         for (int n = 0; n <= last; ++n) {
-            if (n == 0 || n == last) {
+            if (n == last) {
+                viewer->show(n);  // as render takes its page
+            } else if (n == 0) {
                 static screen::ScreenCapture capture;  // its megabyte mapped once
-                viewer->show(n, capture);
+                viewer->show(n, capture);              // as sheet takes each page
             } else {
                 viewer->showOnly(n);
             }
@@ -49,8 +51,11 @@ void showPages(const std::string& path) {
     }
 }
 
-void drawSheet(const std::string& path) {
-    std::string words[] = {path, "-o", fuzz_scratch::folder() + "/sheet.png"};
+// The sheet of a book under a name of its own, as an author keeps one: the
+// viewer then reads a copy named as it expects.
+void drawSheet(std::span<const uint8_t> data) {
+    std::string words[] = {fuzz_scratch::writeFile("book", data), "-o",
+                           fuzz_scratch::folder() + "/sheet.png"};
     char* args[] = {words[0].data(), words[1].data(), words[2].data()};
     viewer.reset();
     clearViewerState();
@@ -73,13 +78,13 @@ bool oneInSixteen(std::span<const uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     static fuzz_book::ExpandedBook book;
     book.load(std::span(bytes, size));
-    const std::string path = fuzz_scratch::writeFile(DATA_FILE_NAME, book.whole());
+    const std::span<const uint8_t> data = book.whole();
     // The sheet first: its machine ends the kept one, which the pages then
     // start again within the same input, so that the input leaves no more
     // allocations than it found (else the leak check runs it again).
     if (oneInSixteen(std::span(bytes, size))) {
-        drawSheet(path);
+        drawSheet(data);
     }
-    showPages(path);
+    showPages(fuzz_scratch::writeFile(DATA_FILE_NAME, data));
     return 0;
 }
