@@ -1,10 +1,11 @@
 // Any book (compact, fuzz/compact_book.h) through the commands that draw it:
-// one input in sixteen drawn as sheet draws it; every page shown by the
-// viewer, started afresh for each input on one virtual PC (the first page
-// taken off the screen as sheet takes it, the last as render does; the rest
-// only shown, since taking the screen is the same loop over every pixel
-// whatever the page). (Unpack and the round trip through build are fuzzed by
-// book_unpack_fuzzer.)
+// one input in sixteen drawn as sheet draws it, from a file of its own name;
+// every page shown by the viewer as render shows it, started afresh for each
+// input on one virtual PC. The first and the last page are taken off the
+// screen into one kept capture (render's own picture is the same loop into
+// fresh memory, a third of the run for every input); the rest are only shown,
+// since taking the screen is the same loop whatever the page. Unpack and the
+// round trip through build are fuzzed by book_unpack_fuzzer.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,11 +38,9 @@ void showPages(const std::string& path) {
         }
         const int last = viewer->pageCount() - 1;
         for (int n = 0; n <= last; ++n) {
-            if (n == last) {
-                viewer->show(n);  // as render takes its page
-            } else if (n == 0) {
+            if (n == 0 || n == last) {
                 static screen::ScreenCapture capture;  // its megabyte mapped once
-                viewer->show(n, capture);              // as sheet takes each page
+                viewer->show(n, capture);
             } else {
                 viewer->showOnly(n);
             }
