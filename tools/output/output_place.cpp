@@ -134,7 +134,7 @@ Place Place::find(const std::string& path, Folders* folders) {
         throw Error(systemError("cannot write", path));
     }
     std::string name(givenName);
-    std::string target;  // once a link is followed
+    std::string target = path;  // made a path only when a link is followed
     for (int links = 0;; ++links) {
         struct stat status {};
         if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -156,9 +156,7 @@ Place Place::find(const std::string& path, Folders* folders) {
             throw Error(systemError("cannot write", path));
         }
         const std::string link = readLink(folder, name, path);
-        target = (std::filesystem::path(links == 0 ? path : target).parent_path() / link)
-                     .lexically_normal()
-                     .string();
+        target = (std::filesystem::path(target).parent_path() / link).lexically_normal().string();
         const auto [linkFolder, linkName] = split(link);
         Descriptor next(
             openat(folder, std::string(linkFolder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -81,7 +81,7 @@ class Place {
     const std::string& name() const { return name_; }
     // As given, and with the links at its end followed: for messages.
     const std::string& path() const { return path_; }
-    const std::string& target() const { return target_.empty() ? path_ : target_; }
+    const std::string& target() const { return target_; }
     // What the name held when found; nothing for a new name.
     const std::optional<struct stat>& found() const { return found_; }
     // What the name holds now, not following a link.
@@ -96,7 +96,7 @@ class Place {
     mutable std::optional<FolderId> folderId_;  // taken when first asked for
     std::string name_;
     std::string path_;
-    std::string target_;  // empty: the path itself
+    std::string target_;
     std::optional<struct stat> found_;
 };
 
